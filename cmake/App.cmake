@@ -1,0 +1,22 @@
+# Application variants: the shared libraries plus a small generated source
+# carrying the start URL and the embedded frontend.
+
+#   larkspan_variant_sources(<out-var> <name> START_URL <url> FRONTEND_DIRS <dir> ...)
+function(larkspan_variant_sources out_var name)
+    cmake_parse_arguments(ARG "" "START_URL" "FRONTEND_DIRS" ${ARGN})
+    set(gen "${CMAKE_BINARY_DIR}/generated/${name}")
+    string(JOIN ":" frontend_text ${ARG_FRONTEND_DIRS})
+    set(LARKSPAN_VARIANT_START_URL "${ARG_START_URL}")
+    set(LARKSPAN_VARIANT_FRONTEND "${frontend_text}")
+    configure_file("${LARKSPAN_CMAKE_DIR}/build_settings.cpp.in" "${gen}/build_settings.cpp" @ONLY)
+    larkspan_embed_assets(OUTPUT "${gen}/asset_data.cpp" DIRS ${ARG_FRONTEND_DIRS})
+    set(${out_var} "${gen}/build_settings.cpp" "${gen}/asset_data.cpp" PARENT_SCOPE)
+endfunction()
+
+#   larkspan_add_app(<target> START_URL <url> FRONTEND_DIRS <dir> ...)
+function(larkspan_add_app target)
+    larkspan_variant_sources(sources ${target} ${ARGN})
+    add_executable(${target} "${LARKSPAN_SOURCE_DIR}/src/main.cpp" ${sources})
+    target_link_libraries(${target} PRIVATE larkspan_app larkspan_warnings)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endfunction()
