@@ -1,0 +1,170 @@
+// The request sender: window.__KAVRA_INTERNALS__.postMessage(message) sends
+// one command call { cmd, callback, error, payload, options } to the shell.
+//
+// Calls go over the "ipc" scheme as POST requests. When such a request fails,
+// the page warns once, switches every later call to the message route
+// (window.ipc.postMessage) and resends the failed call there with the same
+// callback ids.
+//
+// The invoke key stays in this closure. Everything that carries it is built
+// from functions taken before any page script runs and from objects without
+// a prototype, so a page that patches built-ins later cannot read it.
+(function () {
+  'use strict';
+
+  const invokeKey = __TEMPLATE_invoke_key__;
+
+  const internals = window.__KAVRA_INTERNALS__;
+  const fetchFromPage = window.fetch.bind(window);
+  const postToHandler = window.ipc.postMessage;
+  const stringify = JSON.stringify;
+
+  let bridgeSchemeFailed = false;
+
+  // Values that JSON cannot carry as they are become plain data.
+  function replacer(_key, value) {
+    if (value instanceof Map) {
+      return Object.fromEntries(value.entries());
+    }
+    if (value instanceof Uint8Array) {
+      return Array.from(value);
+    }
+    if (value instanceof ArrayBuffer) {
+      return Array.from(new Uint8Array(value));
+    }
+    if (value !== null && typeof value === 'object' && '__KAVRA_TO_IPC_KEY__' in value) {
+      return value.__KAVRA_TO_IPC_KEY__();
+    }
+    return value;
+  }
+
+  function isBinaryPayload(payload) {
+    return payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload);
+  }
+
+  // The call's option headers as [name, value] pairs; they may be given as a
+  // Headers object, a list of pairs or a plain object.
+  function optionHeaderPairs(options) {
+    const headers = options && options.headers;
+    if (headers === undefined || headers === null) {
+      return [];
+    }
+    if (headers instanceof Headers || Array.isArray(headers)) {
+      return Array.from(headers, ([name, value]) => [String(name), String(value)]);
+    }
+    return Object.entries(headers).map(([name, value]) => [name, String(value)]);
+  }
+
+  // Sets `name` on a prototype-less header record, replacing any header of
+  // the same name in another letter case.
+  function setHeader(headers, name, value) {
+    const lowerName = name.toLowerCase();
+    for (const existing of Object.keys(headers)) {
+      if (existing.toLowerCase() === lowerName) {
+        delete headers[existing];
+      }
+    }
+    headers[name] = value;
+  }
+
+  function requestHeaders(message, contentType) {
+    const headers = { __proto__: null };
+    for (const [name, value] of optionHeaderPairs(message.options)) {
+      setHeader(headers, name, value);
+    }
+    setHeader(headers, 'Content-Type', contentType);
+    setHeader(headers, 'Kavra-Callback', String(message.callback));
+    setHeader(headers, 'Kavra-Error', String(message.error));
+    setHeader(headers, 'Kavra-Invoke-Key', invokeKey);
+    return headers;
+  }
+
+  // Reads an answer body by the media type the shell announced.
+  function readAnswer(response) {
+    const mediaType = (response.headers.get('content-type') || '').split(',')[0];
+    if (mediaType === 'application/json') {
+      return response.json();
+    }
+    if (mediaType === 'text/plain') {
+      return response.text();
+    }
+    return response.arrayBuffer();
+  }
+
+  function sendOverBridgeScheme(message) {
+    const binary = isBinaryPayload(message.payload);
+    const headers = requestHeaders(
+      message,
+      binary ? 'application/octet-stream' : 'application/json',
+    );
+    const body = binary ? message.payload : stringify(message.payload, replacer);
+
+    fetchFromPage(internals.convertFileSrc(message.cmd, 'ipc'), {
+      __proto__: null,
+      method: 'POST',
+      headers,
+      body,
+    })
+      .then((response) => {
+        const id =
+          response.headers.get('Kavra-Response') === 'ok' ? message.callback : message.error;
+        return readAnswer(response).then((value) => ({ id, value }));
+      })
+      // Only a failed request or an unreadable body moves the page over; an
+      // exception from the page's own callback must not resend the call.
+      .then(
+        ({ id, value }) => internals.runCallback(id, value),
+        (reason) => fallBackToMessageRoute(message, reason),
+      );
+  }
+
+  function sendOverMessageRoute(message) {
+    const options = { __proto__: null };
+    Object.assign(options, message.options);
+    options.headers = Object.fromEntries(optionHeaderPairs(message.options));
+    options.customProtocolIpcBlocked = bridgeSchemeFailed;
+
+    // Written piece by piece so that the key is never handed to the replacer
+    // or to any method a page could have replaced.
+    const payload = stringify(message.payload, replacer);
+    const text =
+      '{"cmd":' +
+      stringify(String(message.cmd)) +
+      ',"callback":' +
+      stringify(message.callback) +
+      ',"error":' +
+      stringify(message.error) +
+      ',"payload":' +
+      (payload === undefined ? '{}' : payload) +
+      ',"options":' +
+      stringify(options, replacer) +
+      ',"__KAVRA_INVOKE_KEY__":' +
+      stringify(invokeKey) +
+      '}';
+    postToHandler(text);
+  }
+
+  function fallBackToMessageRoute(message, reason) {
+    console.warn(
+      'IPC custom protocol failed, Kavra will now use the postMessage interface instead',
+      reason,
+    );
+    bridgeSchemeFailed = true;
+    try {
+      sendOverMessageRoute(message);
+    } catch (error) {
+      // Nobody else will answer this call now: fail it.
+      internals.runCallback(message.error, String(error));
+    }
+  }
+
+  Object.defineProperty(internals, 'postMessage', {
+    value: (message) => {
+      if (bridgeSchemeFailed) {
+        sendOverMessageRoute(message);
+      } else {
+        sendOverBridgeScheme(message);
+      }
+    },
+  });
+})();
