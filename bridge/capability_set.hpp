@@ -40,8 +40,11 @@ struct PermissionManifest {
 
 using ManifestTable = std::map<std::string, PermissionManifest>;
 
-// The compiled-in data.
+// The compiled-in data. The capability set is the default sets of "core" and
+// "opener" expanded through the manifest table and granted to window "main"
+// for local pages; the overload expands a table already built.
 CapabilitySet make_capability_set();
+CapabilitySet make_capability_set(const ManifestTable& manifests);
 ManifestTable make_manifest_table();
 
 }  // namespace larkspan::bridge

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+#include <boost/url/url.hpp>
+#include <boost/url/url_view.hpp>
+
+namespace larkspan::bridge {
+
+// The kind of page a request came from: the shell's own local pages, or a
+// remote page with its URL.
+struct RequestOrigin {
+    enum class Kind { local, remote };
+    Kind kind = Kind::local;
+    boost::urls::url url;  // remote only: the page URL
+
+    static RequestOrigin local() { return {}; }
+    static RequestOrigin remote(boost::urls::url_view page_url) {
+        return {Kind::remote, boost::urls::url(page_url)};
+    }
+    bool is_local() const { return kind == Kind::local; }
+};
+
+// The address of the shell's own asset scheme, and the application's base URL
+// when the frontend is a directory.
+inline constexpr std::string_view asset_base_url = "kavra://localhost";
+
+// Local when the page URL has the scheme and host of the asset scheme, or the
+// scheme, host and port of `base_url`; remote otherwise.
+RequestOrigin classify_origin(boost::urls::url_view page_url, boost::urls::url_view base_url);
+
+}  // namespace larkspan::bridge
