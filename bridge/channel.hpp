@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/json/value.hpp>
+
+#include "bridge/invoke.hpp"
+#include "shell/error.hpp"
+
+namespace larkspan::bridge {
+
+// Large channel payloads waiting for the page to fetch them, shared by all
+// web views. Any thread.
+class ChannelDataQueue {
+  public:
+    // Stores a JSON or bytes answer under the next data number and returns it.
+    std::uint32_t push(Answer payload);
+    // Removes and returns the entry; nullopt when there is none.
+    std::optional<Answer> take(std::uint32_t data_number);
+
+  private:
+    std::atomic<std::uint32_t> next_number_{0};
+    std::mutex mutex_;
+    std::map<std::uint32_t, Answer> entries_;
+};
+
+// A stream of messages from a command to a page callback. Copies share one
+// message counter; when the last copy goes, the page is sent the end message
+// "{ end: true, index: <messages sent> }". Any thread.
+class Channel {
+  public:
+    // Evaluates a script in the page that owns the channel. Called on the
+    // sending (or last releasing) thread; it hands the script to the main
+    // thread itself.
+    using Sink = std::function<void(std::string script)>;
+
+    Channel(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink);
+
+    std::uint32_t callback() const;
+
+    // Small payloads are evaluated into the page directly; JSON of 8192
+    // bytes and more, or 1024 raw bytes and more, is queued and fetched by
+    // the page through the channel fetch command.
+    void send_json(const boost::json::value& value) const;
+    void send_bytes(std::string bytes) const;
+
+  private:
+    class State;
+    std::shared_ptr<State> state_;
+};
+
+// Reads a channel argument "__CHANNEL__:<callback id>".
+Result<std::uint32_t> parse_channel_arg(std::string_view text);
+
+// The channel fetch command: takes the entry named by the "Kavra-Channel-Id"
+// header out of the queue.
+Result<Answer> fetch_channel_data(ChannelDataQueue& queue, const Headers& headers);
+
+}  // namespace larkspan::bridge
