@@ -1,0 +1,150 @@
+#include "opener/base_directory.hpp"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+#include <glib.h>
+
+#include "opener/path_text.hpp"
+
+namespace larkspan::opener {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, BaseDirectory>, 23> kVariables{{
+    {"$AUDIO", BaseDirectory::audio},
+    {"$CACHE", BaseDirectory::cache},
+    {"$CONFIG", BaseDirectory::config},
+    {"$DATA", BaseDirectory::data},
+    {"$LOCALDATA", BaseDirectory::local_data},
+    {"$DOCUMENT", BaseDirectory::document},
+    {"$DOWNLOAD", BaseDirectory::download},
+    {"$PICTURE", BaseDirectory::picture},
+    {"$PUBLIC", BaseDirectory::public_share},
+    {"$VIDEO", BaseDirectory::video},
+    {"$RESOURCE", BaseDirectory::resource},
+    {"$TEMP", BaseDirectory::temp},
+    {"$APPCONFIG", BaseDirectory::app_config},
+    {"$APPDATA", BaseDirectory::app_data},
+    {"$APPLOCALDATA", BaseDirectory::app_local_data},
+    {"$APPCACHE", BaseDirectory::app_cache},
+    {"$APPLOG", BaseDirectory::app_log},
+    {"$DESKTOP", BaseDirectory::desktop},
+    {"$EXE", BaseDirectory::executable},
+    {"$FONT", BaseDirectory::font},
+    {"$HOME", BaseDirectory::home},
+    {"$RUNTIME", BaseDirectory::runtime},
+    {"$TEMPLATE", BaseDirectory::template_},
+}};
+
+std::optional<std::string> text_of(const char* directory) {
+    if (directory == nullptr || *directory == '\0') return std::nullopt;
+    return std::string(directory);
+}
+
+std::optional<std::string> special(GUserDirectory directory) {
+    return text_of(g_get_user_special_dir(directory));
+}
+
+std::optional<std::string> inside(std::optional<std::string> parent, std::string_view name) {
+    if (!parent) return std::nullopt;
+    return *parent + "/" + std::string(name);
+}
+
+// Bundled resources sit beside the executable.
+Result<std::optional<std::string>> executable_directory() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return fail(fmt::format("cannot find the executable's directory: {} (os error {})",
+                                error.message(), error.value()));
+    }
+    return executable.parent_path().string();
+}
+
+}  // namespace
+
+std::optional<BaseDirectory> base_directory_from_variable(std::string_view variable) {
+    for (const auto& [name, directory] : kVariables) {
+        if (name == variable) return directory;
+    }
+    return std::nullopt;
+}
+
+BaseDirectoryResolver xdg_base_directories(std::string identifier) {
+    return [identifier = std::move(identifier)](
+               BaseDirectory directory) -> Result<std::optional<std::string>> {
+        switch (directory) {
+            case BaseDirectory::audio:
+                return special(G_USER_DIRECTORY_MUSIC);
+            case BaseDirectory::cache:
+                return text_of(g_get_user_cache_dir());
+            case BaseDirectory::config:
+                return text_of(g_get_user_config_dir());
+            case BaseDirectory::data:
+            case BaseDirectory::local_data:
+                return text_of(g_get_user_data_dir());
+            case BaseDirectory::document:
+                return special(G_USER_DIRECTORY_DOCUMENTS);
+            case BaseDirectory::download:
+                return special(G_USER_DIRECTORY_DOWNLOAD);
+            case BaseDirectory::picture:
+                return special(G_USER_DIRECTORY_PICTURES);
+            case BaseDirectory::public_share:
+                return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+            case BaseDirectory::video:
+                return special(G_USER_DIRECTORY_VIDEOS);
+            case BaseDirectory::resource:
+                return executable_directory();
+            case BaseDirectory::temp:
+                return text_of(g_get_tmp_dir());
+            case BaseDirectory::app_config:
+                return inside(text_of(g_get_user_config_dir()), identifier);
+            case BaseDirectory::app_data:
+            case BaseDirectory::app_local_data:
+                return inside(text_of(g_get_user_data_dir()), identifier);
+            case BaseDirectory::app_cache:
+                return inside(text_of(g_get_user_cache_dir()), identifier);
+            case BaseDirectory::app_log:
+                return inside(text_of(g_get_user_state_dir()), identifier);
+            case BaseDirectory::desktop:
+                return special(G_USER_DIRECTORY_DESKTOP);
+            case BaseDirectory::executable:
+                return inside(text_of(g_get_home_dir()), ".local/bin");
+            case BaseDirectory::font:
+                return inside(text_of(g_get_user_data_dir()), "fonts");
+            case BaseDirectory::home:
+                return text_of(g_get_home_dir());
+            // Only a session that has a runtime directory names one.
+            case BaseDirectory::runtime:
+                return text_of(g_getenv("XDG_RUNTIME_DIR"));
+            case BaseDirectory::template_:
+                return special(G_USER_DIRECTORY_TEMPLATES);
+        }
+        return std::optional<std::string>();
+    };
+}
+
+Result<std::optional<std::string>> resolve_scope_path(std::string_view path,
+                                                      const BaseDirectoryResolver& resolver) {
+    std::vector<std::string_view> components = path_components(path);
+    std::string base;
+    if (!components.empty()) {
+        if (auto variable = base_directory_from_variable(components.front())) {
+            auto directory = resolver(*variable);
+            if (!directory) return std::unexpected(directory.error());
+            if (!*directory) return std::optional<std::string>();
+            base = **directory;
+            components.erase(components.begin());
+        }
+    }
+    std::erase(components, std::string_view(".."));
+    std::vector<std::string_view> joined;
+    if (!base.empty()) joined.push_back(base);
+    joined.insert(joined.end(), components.begin(), components.end());
+    return join_path_components(joined);
+}
+
+}  // namespace larkspan::opener
