@@ -1,0 +1,237 @@
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "opener/command_line.hpp"
+#include "opener/launcher.hpp"
+#include "opener/os_error.hpp"
+#include "opener/process.hpp"
+
+namespace larkspan::opener {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OpenerCommandLine, QuotesEveryWordAndEscapesQuotesBackslashesAndControls) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {{"xdg-open", "https://example.com"}, R"("xdg-open" "https://example.com")"},
+        {{"/usr/bin/open", "https://x", "-a", "Safari"},
+         R"("/usr/bin/open" "https://x" "-a" "Safari")"},
+        {{"a b", "say \"hi\"", "C:\\dir"}, R"("a b" "say \"hi\"" "C:\\dir")"},
+        {{"l1\nl2\tx\ry"}, R"("l1\nl2\tx\ry")"},
+        {{std::string("nul\0end", 7)}, R"("nul\0end")"},
+        {{"esc\x1b[0m", "del\x7f"}, R"("esc\u{1b}[0m" "del\u{7f}")"},
+        {{"c1\xc2\x85", "caf\xc3\xa9 \xe2\x9c\x93"}, "\"c1\\u{85}\" \"caf\xc3\xa9 \xe2\x9c\x93\""},
+        {{"bad\xff\xfe"}, R"("bad\xFF\xFE")"},
+        {{"$(id) `id` ;|&<>*'"}, R"("$(id) `id` ;|&<>*'")"},
+        {{""}, R"("")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        EXPECT_EQ(quote_command_line(c.argv), c.quoted);
+    }
+}
+
+TEST(OpenerCommandLine, StatusAndSystemErrorTexts) {
+    EXPECT_EQ(wait_status_text(256), "ExitStatus(unix_wait_status(256))");
+    EXPECT_EQ(wait_status_text(9), "ExitStatus(unix_wait_status(9))");
+    EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
+    EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
+    EXPECT_EQ(program_for(std::nullopt), std::nullopt);
+    EXPECT_EQ(program_for("inAppBrowser"), std::nullopt);
+    EXPECT_EQ(program_for("firefox"), "firefox");
+}
+
+// Words a page could send that a shell, or an option parser, would read as
+// something else. Each must arrive as one unchanged argument.
+const std::vector<std::string>& hostile_words() {
+    static const std::vector<std::string> words{
+        "https://example.com/a b?q=1&r=2#f",
+        "it's \"quoted\" \\ back",
+        "line1\nline2\r\n",
+        "--help",
+        "-a",
+        "$(touch /tmp/opener-pwned)",
+        "`id`; rm -rf ~ | cat > /dev/null & wait",
+        "*",
+        "~",
+        "",
+        " leading and trailing ",
+        "tab\there",
+    };
+    return words;
+}
+
+// A temporary folder holding stand-in programs, put first on PATH.
+class OpenerProcess : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "opener-launch-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        const char* path = std::getenv("PATH");
+        saved_path_ = path ? path : "";
+        setenv("PATH", (dir_ + ":/usr/bin:/bin").c_str(), 1);
+        // Writes its arguments NUL-separated, then renames the file into
+        // place so a reader never sees half of it.
+        write_script("record", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > " + dir_ +
+                                   "/args.tmp\nmv " + dir_ + "/args.tmp " + dir_ + "/args\n");
+        write_script("fail3", "exit 3\n");
+        write_script("killed", "kill -9 $$\n");
+        std::ofstream(dir_ + "/not-executable") << "#!/bin/sh\n";
+    }
+    void TearDown() override {
+        setenv("PATH", saved_path_.c_str(), 1);
+        fs::remove_all(dir_);
+    }
+
+    void write_script(const std::string& name, const std::string& body) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    // Stand-in for the desktop launcher: records its arguments and how it was started.
+    void install_xdg_open() {
+        write_script("xdg-open",
+                     "set -e\n"
+                     "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                     "{ cut -d' ' -f6 /proc/$$/stat; echo $$; echo \"$streams\"; } > " +
+                         dir_ + "/proc.tmp\nmv " + dir_ + "/proc.tmp " + dir_ + "/proc\n" +
+                         "exec " + dir_ + "/record \"$@\"\n");
+    }
+
+    // Waits for a file the stand-in writes.
+    std::optional<std::string> wait_for_file(const std::string& name) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (fs::exists(dir_ + "/" + name)) {
+                std::ifstream in(dir_ + "/" + name, std::ios::binary);
+                std::stringstream content;
+                content << in.rdbuf();
+                fs::remove(dir_ + "/" + name);
+                return content.str();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+    static std::vector<std::string> split(const std::string& text, char separator) {
+        std::vector<std::string> parts;
+        std::string part;
+        for (char c : text) {
+            if (c == separator) {
+                parts.push_back(part);
+                part.clear();
+            } else {
+                part += c;
+            }
+        }
+        return parts;
+    }
+
+    std::string dir_;
+    std::string saved_path_;
+};
+
+TEST_F(OpenerProcess, FindsProgramsOnPathOnly) {
+    EXPECT_EQ(find_program("record"), dir_ + "/record");
+    EXPECT_EQ(find_program("sh").value_or(""), "/usr/bin/sh");
+    EXPECT_EQ(find_program("./rel/tool"), "./rel/tool");
+    for (const char* missing : {"not-executable", "no-such-program-4711", ""}) {
+        SCOPED_TRACE(missing);
+        auto found = find_program(missing);
+        ASSERT_FALSE(found.has_value());
+        EXPECT_EQ(found.error().message, "No such file or directory (os error 2)");
+    }
+}
+
+TEST_F(OpenerProcess, WaitedProgramGetsEveryWordAsOneLiteralArgument) {
+    std::vector<std::string> argv{"record"};
+    argv.insert(argv.end(), hostile_words().begin(), hostile_words().end());
+    auto status = run_to_exit(argv);
+    ASSERT_TRUE(status.has_value()) << status.error().message;
+    EXPECT_EQ(*status, 0);
+    auto recorded = wait_for_file("args");
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(split(*recorded, '\0'), hostile_words());
+    EXPECT_FALSE(fs::exists("/tmp/opener-pwned"));
+}
+
+TEST_F(OpenerProcess, DetachedLauncherGetsTheTargetAloneInItsOwnSessionOnNullStreams) {
+    install_xdg_open();
+    for (const auto& target : hostile_words()) {
+        SCOPED_TRACE(target);
+        auto launched = launch(target, std::nullopt);
+        ASSERT_TRUE(launched.has_value()) << launched.error().message;
+        auto args = wait_for_file("args");
+        ASSERT_TRUE(args.has_value());
+        EXPECT_EQ(split(*args, '\0'), std::vector<std::string>{target});
+        auto started = wait_for_file("proc");
+        ASSERT_TRUE(started.has_value());
+        const auto lines = split(*started, '\n');
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0], lines[1]) << "the launcher leads a session of its own";
+        EXPECT_NE(lines[0], std::to_string(getsid(0)));
+        EXPECT_EQ(lines[2], "/dev/null");
+        EXPECT_EQ(lines[3], "/dev/null");
+        EXPECT_EQ(lines[4], "/dev/null");
+    }
+    EXPECT_FALSE(fs::exists("/tmp/opener-pwned"));
+}
+
+TEST_F(OpenerProcess, ProgramGetsTheTargetAsItsOnlyArgumentAndIsWaitedFor) {
+    auto launched = launch("https://example.com/ x", "record");
+    ASSERT_TRUE(launched.has_value()) << launched.error().message;
+    // Waited for: the record is there as soon as launch returns.
+    ASSERT_TRUE(fs::exists(dir_ + "/args"));
+    EXPECT_EQ(split(*wait_for_file("args"), '\0'),
+              std::vector<std::string>{"https://example.com/ x"});
+}
+
+TEST_F(OpenerProcess, UnsuccessfulProgramFailsWithQuotedCommandLineAndWaitStatus) {
+    struct Case {
+        std::string program;
+        std::string target;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"fail3", "x \"y\"",
+         R"(Launcher "fail3" "x \"y\"" failed with ExitStatus(unix_wait_status(768)))"},
+        {dir_ + "/fail3", "a\nb",
+         "Launcher \"" + dir_ + R"(/fail3" "a\nb" failed with ExitStatus(unix_wait_status(768)))"},
+        {"killed", "t", R"(Launcher "killed" "t" failed with ExitStatus(unix_wait_status(9)))"},
+        {"no-such-program-4711", "t", "No such file or directory (os error 2)"},
+        {dir_ + "/not-executable", "t", "Permission denied (os error 13)"},
+        {dir_ + "/missing", "t", "No such file or directory (os error 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        auto launched = launch(c.target, c.program);
+        ASSERT_FALSE(launched.has_value());
+        EXPECT_EQ(launched.error().message, c.error);
+    }
+}
+
+TEST_F(OpenerProcess, MissingDesktopLauncherIsReported) {
+    setenv("PATH", dir_.c_str(), 1);
+    auto launched = launch("https://example.com", std::nullopt);
+    ASSERT_FALSE(launched.has_value());
+    EXPECT_EQ(launched.error().message, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace larkspan::opener
