@@ -66,8 +66,4 @@ struct Config {
 Config make_config();
 PackageInfo make_package_info();
 
-// Base of application paths: the frontend location when it is a URL, otherwise
-// the private asset scheme's root.
-std::string app_base_url(const Config& config);
-
 }  // namespace larkspan::config

@@ -1,0 +1,298 @@
+#include "platform/gtk/gtk_window.hpp"
+
+#include <cstring>
+
+#include "platform/gtk/compat.hpp"
+#include "platform/gtk/web_view_setup.hpp"
+
+namespace larkspan::platform::gtk {
+
+namespace we = shell::window_event;
+
+namespace {
+
+bool theme_is_dark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean prefer_dark = FALSE;
+    char* theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+                 &theme_name, nullptr);
+    const bool dark_theme = theme_name && (g_str_has_suffix(theme_name, "-dark") ||
+                                           g_str_has_suffix(theme_name, ":dark"));
+    g_free(theme_name);
+    return prefer_dark || dark_theme;
+}
+
+GdkPixbuf* pixbuf_from_icon(const icons::IconImage& icon) {
+    auto pixels = icon.rgba();
+    if (icon.width == 0 || icon.height == 0 || pixels.size() != std::size_t{icon.width} * icon.height * 4) {
+        return nullptr;
+    }
+    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                  static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height),
+                                                  static_cast<int>(icon.width * 4));
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+}  // namespace
+
+GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
+                               GtkWidget* menu_bar, GtkAccelGroup* accelerators)
+    : context_(context), label_(spec.definition->label), callbacks_(std::move(callbacks)) {
+    const config::WindowDefinition& def = *spec.definition;
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window_);
+    gtk_window_set_title(GTK_WINDOW(window_), def.title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(window_), def.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), def.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window_), def.closable);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), def.always_on_top);
+    gtk_window_set_keep_below(GTK_WINDOW(window_), def.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), def.skip_taskbar);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), def.focusable);
+    if (GdkPixbuf* icon = pixbuf_from_icon(spec.icon)) {
+        gtk_window_set_icon(GTK_WINDOW(window_), icon);
+        g_object_unref(icon);
+    }
+    if (accelerators) gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators);
+
+    build_web_view(spec);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    if (menu_bar) gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box);
+
+    // The limits apply to the web view, which is the content area; the menu bar
+    // adds its own height on top.
+    const int min_width = static_cast<int>(def.min_width.value_or(1));
+    const int min_height = static_cast<int>(def.min_height.value_or(1));
+    gtk_widget_set_size_request(GTK_WIDGET(web_view_), min_width, min_height);
+    int menu_height = 0;
+    if (menu_bar) {
+        gtk_widget_show_all(menu_bar);
+        gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
+    }
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(def.width),
+                                static_cast<int>(def.height) + menu_height);
+    if (def.max_width || def.max_height) {
+        GdkGeometry geometry{};
+        geometry.max_width = static_cast<int>(def.max_width.value_or(G_MAXSHORT));
+        geometry.max_height = static_cast<int>(def.max_height.value_or(G_MAXSHORT)) + menu_height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MAX_SIZE);
+    }
+    if (def.x && def.y) {
+        gtk_window_move(GTK_WINDOW(window_), static_cast<int>(*def.x), static_cast<int>(*def.y));
+    } else {
+        gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    }
+
+    connect_window_signals();
+    if (def.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+    if (def.fullscreen) toggle_fullscreen();
+    if (def.visible) gtk_widget_show_all(window_);
+    if (def.focus) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+    webkit_web_view_load_uri(web_view_, spec.start_url.c_str());
+}
+
+GtkShellWindow::~GtkShellWindow() {
+    g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+    context_.detach(web_view_);
+    g_signal_handlers_disconnect_by_data(web_view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web_view_), this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+}
+
+void GtkShellWindow::build_web_view(const WindowSpec& spec) {
+    web_view_ = create_web_view(context_.get(), spec);
+    context_.attach(web_view_, callbacks_.ipc_scheme, callbacks_.asset_scheme);
+
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
+    g_signal_connect(content, "script-message-received::ipc",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                    GtkShellWindow* self) {
+                         auto message = script_message_string(result);
+                         if (!message || !self->callbacks_.ipc_message) return;
+                         self->callbacks_.ipc_message(std::move(*message), self->current_url());
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler(content, "ipc");
+
+    // A dead web content process: start the page again from its current URL.
+    g_signal_connect(web_view_, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                    gpointer) { webkit_web_view_reload(view); }),
+                     this);
+    g_signal_connect(web_view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, GtkShellWindow* self) {
+                         if (event == WEBKIT_LOAD_COMMITTED && self->callbacks_.page_committed) {
+                             self->callbacks_.page_committed();
+                         }
+                     }),
+                     this);
+    g_signal_connect(GTK_WIDGET(web_view_), "size-allocate",
+                     G_CALLBACK(+[](GtkWidget*, GdkRectangle* area, GtkShellWindow* self) {
+                         auto size = std::make_pair(area->width, area->height);
+                         if (self->last_size_ == size) return;
+                         self->last_size_ = size;
+                         self->emit(we::Resized{double(area->width), double(area->height),
+                                                self->scale()});
+                     }),
+                     this);
+}
+
+void GtkShellWindow::connect_window_signals() {
+    g_signal_connect(window_, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
+                         // The window never closes by itself; the shell decides.
+                         self->emit(we::CloseRequested{});
+                         return TRUE;
+                     }),
+                     this);
+    // Normally destroy() hides the window and reports it; this catches a
+    // window that the toolkit destroyed on its own.
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, GtkShellWindow* self) {
+                         if (std::exchange(self->destroyed_, true)) return;
+                         self->emit(we::Destroyed{});
+                     }),
+                     this);
+    g_signal_connect(window_, "configure-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self)
+                                    -> gboolean {
+                         int x = 0;
+                         int y = 0;
+                         gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+                         self->emit(we::Moved{double(x), double(y), self->scale()});
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(window_, "focus-in-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
+                         self->emit(we::Focused{});
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(window_, "focus-out-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
+                         self->emit(we::Blurred{});
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(window_, "notify::scale-factor",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
+                         GtkAllocation area;
+                         gtk_widget_get_allocation(GTK_WIDGET(self->web_view_), &area);
+                         self->emit(we::ScaleChanged{self->scale(), double(area.width),
+                                                     double(area.height)});
+                     }),
+                     this);
+    auto on_theme = +[](GObject*, GParamSpec*, GtkShellWindow* self) {
+        self->emit(we::ThemeChanged{theme_is_dark()});
+    };
+    g_signal_connect(gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
+                     G_CALLBACK(on_theme), this);
+    g_signal_connect(gtk_settings_get_default(), "notify::gtk-theme-name", G_CALLBACK(on_theme),
+                     this);
+}
+
+void GtkShellWindow::emit(const shell::WindowEvent& event) {
+    if (callbacks_.window_event) callbacks_.window_event(event);
+}
+
+double GtkShellWindow::scale() const { return gtk_widget_get_scale_factor(window_); }
+
+void GtkShellWindow::evaluate_script(std::string script) {
+    webkit_web_view_evaluate_javascript(web_view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkShellWindow::reload() { webkit_web_view_reload(web_view_); }
+
+void GtkShellWindow::load_url(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
+
+std::string GtkShellWindow::current_url() const {
+    const char* uri = webkit_web_view_get_uri(web_view_);
+    return uri ? uri : "";
+}
+
+void GtkShellWindow::execute_editing_command(const std::string& command) {
+    webkit_web_view_execute_editing_command(web_view_, command.c_str());
+}
+
+void GtkShellWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+
+void GtkShellWindow::toggle_maximize() {
+    if (gtk_window_is_maximized(GTK_WINDOW(window_))) {
+        gtk_window_unmaximize(GTK_WINDOW(window_));
+    } else {
+        gtk_window_maximize(GTK_WINDOW(window_));
+    }
+}
+
+void GtkShellWindow::toggle_fullscreen() {
+    fullscreen_ = !fullscreen_;
+    if (fullscreen_) {
+        gtk_window_fullscreen(GTK_WINDOW(window_));
+    } else {
+        gtk_window_unfullscreen(GTK_WINDOW(window_));
+    }
+}
+
+void GtkShellWindow::destroy() {
+    if (std::exchange(destroyed_, true)) return;
+    gtk_widget_hide(window_);
+    emit(we::Destroyed{});
+}
+
+namespace {
+// Fires `done` once, from whichever comes first: the script's completion or the timer.
+struct PendingScripts {
+    std::function<void()> done;
+    guint timer = 0;
+    static void finish(PendingScripts* self) {
+        if (self->timer) g_source_remove(self->timer);
+        self->timer = 0;
+        if (auto done = std::exchange(self->done, nullptr)) done();
+    }
+};
+}  // namespace
+
+void GtkShellWindow::after_pending_scripts(std::function<void()> done) {
+    auto* pending = new PendingScripts{std::move(done)};
+    pending->timer = g_timeout_add(
+        1000,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<PendingScripts*>(data);
+            self->timer = 0;
+            PendingScripts::finish(self);
+            return G_SOURCE_REMOVE;
+        },
+        pending);
+    // Scripts run in the order they were handed over, so this one's completion
+    // means every earlier one has run.
+    webkit_web_view_evaluate_javascript(
+        web_view_, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject*, GAsyncResult*, gpointer data) {
+            auto* self = static_cast<PendingScripts*>(data);
+            PendingScripts::finish(self);
+            delete self;
+        },
+        pending);
+}
+
+void GtkShellWindow::show_about(const std::string& name, const std::string& version) {
+    GtkWidget* dialog = gtk_about_dialog_new();
+    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), name.c_str());
+    gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), version.c_str());
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(window_));
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
+}  // namespace larkspan::platform::gtk

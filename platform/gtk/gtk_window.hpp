@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+
+#include "platform/gtk/web_context.hpp"
+#include "platform/port.hpp"
+
+namespace larkspan::platform::gtk {
+
+// One top-level GtkWindow whose content area is a WebKitWebView, with an
+// optional menu bar above it.
+class GtkShellWindow final : public Window {
+public:
+    GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
+                   GtkWidget* menu_bar, GtkAccelGroup* accelerators);
+    ~GtkShellWindow() override;
+
+    const std::string& label() const override { return label_; }
+    void evaluate_script(std::string script) override;
+    void reload() override;
+    void load_url(const std::string& url) override;
+    std::string current_url() const override;
+    void execute_editing_command(const std::string& command) override;
+    void minimize() override;
+    void toggle_maximize() override;
+    void toggle_fullscreen() override;
+    void destroy() override;
+    void after_pending_scripts(std::function<void()> done) override;
+    void show_about(const std::string& name, const std::string& version) override;
+
+    WebKitWebView* web_view() const { return web_view_; }
+
+private:
+    void build_web_view(const WindowSpec& spec);
+    void connect_window_signals();
+    void emit(const shell::WindowEvent& event);
+    double scale() const;
+
+    WebContext& context_;
+    std::string label_;
+    WindowCallbacks callbacks_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* web_view_ = nullptr;
+    std::optional<std::pair<int, int>> last_size_;
+    bool fullscreen_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace larkspan::platform::gtk

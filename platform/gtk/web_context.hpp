@@ -1,0 +1,39 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/port.hpp"
+
+namespace larkspan::platform::gtk {
+
+// The one web context of the process: the persistent website data store and the
+// private schemes "ipc" and "kavra", registered once and dispatched to the
+// handlers of the web view that made the request.
+class WebContext {
+public:
+    explicit WebContext(const std::string& data_store_name);
+    WebContext(const WebContext&) = delete;
+    WebContext& operator=(const WebContext&) = delete;
+
+    WebKitWebContext* get() const { return context_.get(); }
+
+    void attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler asset);
+    void detach(WebKitWebView* view);
+
+private:
+    struct Handlers {
+        SchemeHandler ipc;
+        SchemeHandler asset;
+    };
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    void dispatch(WebKitURISchemeRequest* request);
+
+    GObjectPtr<WebKitWebContext> context_;
+    std::unordered_map<WebKitWebView*, Handlers> handlers_;
+};
+
+}  // namespace larkspan::platform::gtk

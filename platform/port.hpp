@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/window_definition.hpp"
+#include "icons/icon_image.hpp"
+#include "shell/error.hpp"
+#include "shell/http.hpp"
+#include "shell/window_events.hpp"
+
+namespace larkspan::shell {
+struct Menu;
+}
+
+// The port interface: what the shell needs from a desktop platform. The GTK 3 +
+// WebKitGTK implementation lives in platform/gtk/. Every method runs on the
+// main thread unless it says otherwise.
+namespace larkspan::platform {
+
+using SchemeResponder = std::function<void(HttpResponse)>;
+using SchemeHandler = std::function<void(HttpRequest, SchemeResponder)>;
+
+// A user script installed at document start.
+struct UserScript {
+    std::string source;
+    bool main_frame_only = true;
+};
+
+// What the shell hands the backend to build one window and its web view.
+struct WindowSpec {
+    const config::WindowDefinition* definition = nullptr;
+    std::string start_url;
+    icons::IconImage icon;
+    std::vector<UserScript> scripts;
+    // Where the web engine keeps cookies and storage: named after the identifier.
+    std::string data_store_name;
+    // The service's origin ("https://host"); capture devices are granted to it and
+    // to local pages only.
+    std::string service_origin;
+};
+
+// How the web view and the window call back into the shell.
+struct WindowCallbacks {
+    SchemeHandler ipc_scheme;
+    SchemeHandler asset_scheme;
+    // A string posted to the "ipc" script message handler, with the URL of the
+    // document that posted it.
+    std::function<void(std::string message, std::string page_url)> ipc_message;
+    std::function<void(const shell::WindowEvent&)> window_event;
+    // A new document was committed in the web view.
+    std::function<void()> page_committed;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual const std::string& label() const = 0;
+
+    // Web view.
+    virtual void evaluate_script(std::string script) = 0;
+    virtual void reload() = 0;
+    virtual void load_url(const std::string& url) = 0;
+    virtual std::string current_url() const = 0;
+    // "Copy", "Paste", "Cut", "SelectAll", "Undo", "Redo" on the focused page.
+    virtual void execute_editing_command(const std::string& command) = 0;
+
+    // Window.
+    virtual void minimize() = 0;
+    virtual void toggle_maximize() = 0;
+    virtual void toggle_fullscreen() = 0;
+    // Closes the native window: it disappears and the destroyed event follows.
+    // The web view stays alive until the object is deleted.
+    virtual void destroy() = 0;
+    // Runs `done` once the scripts handed to evaluate_script so far have run, or
+    // after a short grace period if the page does not answer.
+    virtual void after_pending_scripts(std::function<void()> done) = 0;
+    virtual void show_about(const std::string& name, const std::string& version) = 0;
+};
+
+// Menu item activations come back as the item's action name ("copy:").
+using MenuActivation = std::function<void(const std::string& action)>;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Any thread: runs `task` on the main thread in a later loop turn.
+    virtual void post(std::function<void()> task) = 0;
+
+    // Runs the loop until quit(); `on_start` runs once on the first loop turn.
+    // Returns the status given to quit().
+    virtual int run(std::function<void()> on_start) = 0;
+    virtual void quit(int status) = 0;
+
+    // Installs the application menu; it is drawn in every window built later.
+    virtual Result<void> set_menu(const shell::Menu& menu, MenuActivation on_activate) = 0;
+
+    virtual Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
+                                                          WindowCallbacks callbacks) = 0;
+};
+
+// The backend of this platform. Must be called on the process's main thread.
+Result<std::unique_ptr<Backend>> make_backend();
+
+}  // namespace larkspan::platform

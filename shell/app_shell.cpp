@@ -1,0 +1,188 @@
+#include "shell/app_shell.hpp"
+
+#include <thread>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/url/parse.hpp>
+#include <fmt/format.h>
+
+#include "config/labels.hpp"
+#include "config/start_url.hpp"
+
+namespace larkspan::shell {
+
+namespace {
+
+// "scheme://host[:port]" of the start URL; capture devices are granted to it.
+std::string origin_of(const std::string& url) {
+    auto parsed = boost::urls::parse_absolute_uri(url);
+    if (!parsed || !parsed->has_authority() || parsed->host().empty()) return "null";
+    std::string origin = fmt::format("{}://{}", parsed->scheme(), parsed->encoded_host().decode());
+    if (parsed->has_port()) origin += ":" + std::string(parsed->port());
+    return origin;
+}
+
+std::string delivery_script(const PageEvent& event, const std::vector<std::uint32_t>& ids) {
+    return fmt::format(
+        "(function () {{ const fn = window['__internal_unstable_listeners_function_id__']; "
+        "fn && fn({{event: '{}', payload: {}}}, [{}]) }})()",
+        event.name, event.payload_json, fmt::join(ids, ","));
+}
+
+}  // namespace
+
+AppShell::AppShell(Context context, ExtensionList& extensions, platform::Backend& backend,
+                   SetupStep setup)
+    : context_(std::move(context)),
+      extensions_(extensions),
+      backend_(backend),
+      setup_(std::move(setup)) {}
+
+AppShell::~AppShell() {
+    if (pool_) pool_->join();
+}
+
+void AppShell::post(std::function<void()> task) { backend_.post(std::move(task)); }
+
+void AppShell::spawn(std::function<void()> task) {
+    std::call_once(pool_once_, [this] {
+        pool_ = std::make_unique<boost::asio::thread_pool>(
+            std::max(1u, std::thread::hardware_concurrency()));
+    });
+    boost::asio::post(*pool_, std::move(task));
+}
+
+bridge::ScopeLists AppShell::global_scope(std::string_view extension) const {
+    std::lock_guard lock(capability_lock_);
+    auto found = context_.capabilities.global_scopes.find(std::string(extension));
+    if (found == context_.capabilities.global_scopes.end()) return {};
+    return found->second;
+}
+
+Result<void> AppShell::start() {
+    setup_done_ = true;
+    for (const auto& definition : context_.config.windows) {
+        if (!definition.create) continue;
+        if (auto built = build_window(definition); !built) return built;
+    }
+    if (auto done = setup_(); !done) {
+        return fail("error encountered during setup hook: " + done.error().message);
+    }
+    extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::start); });
+    return {};
+}
+
+Result<void> AppShell::build_window(const config::WindowDefinition& definition) {
+    if (auto valid = config::check_label(definition.label); !valid) return valid;
+    if (windows_.contains(definition.label)) {
+        return fail(fmt::format("a window with label `{}` already exists", definition.label));
+    }
+    auto url = config::resolve_start_url(definition.url,
+                                         config::app_base_url(context_.config.build.frontend_dist));
+    if (!url) return std::unexpected(url.error());
+
+    platform::WindowSpec spec;
+    spec.definition = &definition;
+    spec.start_url = *url;
+    spec.icon = context_.default_window_icon;
+    if (routes_.page_scripts) spec.scripts = routes_.page_scripts(definition.label);
+    spec.data_store_name = context_.config.identifier;
+    spec.service_origin = origin_of(*url);
+
+    auto window = backend_.create_window(std::move(spec), callbacks_for(definition.label));
+    if (!window) return fail("runtime error: failed to create webview: " + window.error().message);
+    windows_[definition.label].native = std::move(*window);
+    if (focused_label_.empty()) focused_label_ = definition.label;
+    return {};
+}
+
+platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
+    platform::WindowCallbacks callbacks;
+    if (routes_.ipc_scheme) {
+        callbacks.ipc_scheme = [this, label](HttpRequest request, platform::SchemeResponder respond) {
+            routes_.ipc_scheme(label, std::move(request), std::move(respond));
+        };
+    }
+    if (routes_.asset_scheme) {
+        callbacks.asset_scheme = [this, label](HttpRequest request, platform::SchemeResponder respond) {
+            routes_.asset_scheme(label, std::move(request), std::move(respond));
+        };
+    }
+    if (routes_.ipc_message) {
+        callbacks.ipc_message = [this, label](std::string message, std::string page_url) {
+            routes_.ipc_message(label, std::move(message), std::move(page_url));
+        };
+    }
+    callbacks.window_event = [this, label](const WindowEvent& event) { on_window_event(label, event); };
+    callbacks.page_committed = [this, label] { events_.forget_webview(label); };
+    return callbacks;
+}
+
+void AppShell::on_window_event(const std::string& label, const WindowEvent& event) {
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    if (!found->second.filter.admit(event)) return;
+    if (std::holds_alternative<window_event::Focused>(event)) focused_label_ = label;
+
+    // Decided once, right after the listeners are known: a page that listens for
+    // the close request keeps the window open and closes it itself.
+    const bool close_refused = std::holds_alternative<window_event::CloseRequested>(event) &&
+                               events_.window_listens(label, "kavra://close-requested");
+    if (auto page_event = to_page_event(event)) emit_to_window(label, *page_event);
+
+    if (std::holds_alternative<window_event::CloseRequested>(event) && !close_refused) {
+        found->second.native->destroy();
+    } else if (std::holds_alternative<window_event::Destroyed>(event)) {
+        window_destroyed(label);
+    }
+}
+
+void AppShell::window_destroyed(const std::string& label) {
+    events_.forget_webview(label);
+    auto* native = window(label);
+    if (!native) return;
+    // Let the page run its "destroyed" listeners before the web view goes.
+    native->after_pending_scripts([this, label] {
+        post([this, label] {
+            if (windows_.erase(label) && windows_.empty()) backend_.quit(0);
+        });
+    });
+}
+
+void AppShell::request_close(const std::string& label) {
+    on_window_event(label, window_event::CloseRequested{});
+}
+
+void AppShell::quit() { backend_.quit(0); }
+
+void AppShell::exit_sequence() {
+    if (exited_) return;
+    exited_ = true;
+    extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::exit); });
+    windows_.clear();
+}
+
+platform::Window* AppShell::window(const std::string& label) {
+    auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.native.get();
+}
+
+platform::Window* AppShell::active_window() {
+    if (auto* focused = window(focused_label_)) return focused;
+    return windows_.empty() ? nullptr : windows_.begin()->second.native.get();
+}
+
+void AppShell::emit_to_window(const std::string& label, const PageEvent& event) {
+    auto* target = window(label);
+    if (!target) return;
+    auto ids = events_.listeners(label, event.name);
+    if (ids.empty()) return;
+    target->evaluate_script(delivery_script(event, ids));
+}
+
+void AppShell::emit_to_all(const PageEvent& event) {
+    for (const auto& [label, open] : windows_) emit_to_window(label, event);
+}
+
+}  // namespace larkspan::shell

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/port.hpp"
+#include "shell/event_bus.hpp"
+#include "shell/extension_list.hpp"
+#include "shell/shell.hpp"
+#include "shell/window_events.hpp"
+
+namespace boost::asio {
+class thread_pool;
+}
+
+namespace larkspan::shell {
+
+// How requests of a window's pages reach the bridge and the asset scheme, and
+// which scripts its pages receive; supplied by the start-up sequence.
+struct PageRoutes {
+    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)> ipc_scheme;
+    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)> asset_scheme;
+    std::function<void(const std::string& label, std::string message, std::string page_url)> ipc_message;
+    std::function<std::vector<platform::UserScript>(const std::string& label)> page_scripts;
+};
+
+// The running shell: windows, their events and the application's lifecycle.
+// Main thread only, except for the Shell methods that say otherwise.
+class AppShell final : public Shell {
+public:
+    using SetupStep = std::function<Result<void>()>;
+
+    AppShell(Context context, ExtensionList& extensions, platform::Backend& backend,
+             SetupStep setup);
+    ~AppShell() override;
+
+    // Shell
+    const Context& context() const override { return context_; }
+    void post(std::function<void()> task) override;
+    void spawn(std::function<void()> task) override;
+    bridge::ScopeLists global_scope(std::string_view extension) const override;
+    Extension* find_extension(std::string_view name) override { return extensions_.find(name); }
+
+    void set_routes(PageRoutes routes) { routes_ = std::move(routes); }
+    EventBus& events() { return events_; }
+    ExtensionList& extensions() { return extensions_; }
+    platform::Backend& backend() { return backend_; }
+    std::mutex& capability_lock() const { return capability_lock_; }
+
+    // The start run event: builds the configured windows, then runs the setup step.
+    Result<void> start();
+    // A native window event of the window `label`.
+    void on_window_event(const std::string& label, const WindowEvent& event);
+    // Asks the window to close, exactly as its close button does.
+    void request_close(const std::string& label);
+    // Quits at once: no close or exit request that a page could refuse.
+    void quit();
+    // Runs after the loop has stopped: exit run event, resource tables cleared.
+    void exit_sequence();
+
+    platform::Window* window(const std::string& label);
+    // The window that had the focus last (or any window).
+    platform::Window* active_window();
+    // Sends a page event to the listening pages of a window.
+    void emit_to_window(const std::string& label, const PageEvent& event);
+    // Sends a page event to every listening page.
+    void emit_to_all(const PageEvent& event);
+
+private:
+    Result<void> build_window(const config::WindowDefinition& definition);
+    platform::WindowCallbacks callbacks_for(const std::string& label);
+    void window_destroyed(const std::string& label);
+
+    struct OpenWindow {
+        std::unique_ptr<platform::Window> native;
+        WindowEventFilter filter;
+    };
+
+    Context context_;
+    ExtensionList& extensions_;
+    platform::Backend& backend_;
+    SetupStep setup_;
+    PageRoutes routes_;
+    EventBus events_;
+    std::map<std::string, OpenWindow> windows_;
+    std::string focused_label_;
+    bool setup_done_ = false;
+    bool exited_ = false;
+
+    mutable std::mutex capability_lock_;
+    std::once_flag pool_once_;
+    std::unique_ptr<boost::asio::thread_pool> pool_;
+};
+
+}  // namespace larkspan::shell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace larkspan::shell {
+
+// Page listeners for named events, per web view. A listener lives until the
+// page removes it or its document goes away.
+class EventBus {
+public:
+    struct Listener {
+        std::uint32_t id;
+        std::string event;
+        std::string window_label;
+        std::string webview_label;
+    };
+
+    std::uint32_t listen(std::string event, std::string window_label, std::string webview_label);
+    void unlisten(const std::string& event, std::uint32_t id);
+    // A new document replaced the web view's page.
+    void forget_webview(const std::string& webview_label);
+
+    // Listener ids of one web view for an event, in registration order.
+    std::vector<std::uint32_t> listeners(const std::string& webview_label, const std::string& event) const;
+    bool window_listens(const std::string& window_label, const std::string& event) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::uint32_t next_id_ = 1;
+    std::vector<Listener> listeners_;
+};
+
+}  // namespace larkspan::shell
