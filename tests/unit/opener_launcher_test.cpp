@@ -1,10 +1,7 @@
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +11,7 @@
 #include "opener/launcher.hpp"
 #include "opener/os_error.hpp"
 #include "opener/process.hpp"
+#include "opener_stand_in.hpp"
 
 namespace larkspan::opener {
 namespace {
@@ -74,77 +72,16 @@ const std::vector<std::string>& hostile_words() {
     return words;
 }
 
-// A temporary folder holding stand-in programs, put first on PATH.
 class OpenerProcess : public testing::Test {
   protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "opener-launch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        const char* path = std::getenv("PATH");
-        saved_path_ = path ? path : "";
-        setenv("PATH", (dir_ + ":/usr/bin:/bin").c_str(), 1);
-        // Writes its arguments NUL-separated, then renames the file into
-        // place so a reader never sees half of it.
-        write_script("record", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > " + dir_ +
-                                   "/args.tmp\nmv " + dir_ + "/args.tmp " + dir_ + "/args\n");
-        write_script("fail3", "exit 3\n");
-        write_script("killed", "kill -9 $$\n");
+        programs_.write_script("fail3", "exit 3\n");
+        programs_.write_script("killed", "kill -9 $$\n");
         std::ofstream(dir_ + "/not-executable") << "#!/bin/sh\n";
     }
-    void TearDown() override {
-        setenv("PATH", saved_path_.c_str(), 1);
-        fs::remove_all(dir_);
-    }
 
-    void write_script(const std::string& name, const std::string& body) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        fs::permissions(path, fs::perms::owner_all);
-    }
-
-    // Stand-in for the desktop launcher: records its arguments and how it was started.
-    void install_xdg_open() {
-        write_script("xdg-open",
-                     "set -e\n"
-                     "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                     "{ cut -d' ' -f6 /proc/$$/stat; echo $$; echo \"$streams\"; } > " +
-                         dir_ + "/proc.tmp\nmv " + dir_ + "/proc.tmp " + dir_ + "/proc\n" +
-                         "exec " + dir_ + "/record \"$@\"\n");
-    }
-
-    // Waits for a file the stand-in writes.
-    std::optional<std::string> wait_for_file(const std::string& name) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (fs::exists(dir_ + "/" + name)) {
-                std::ifstream in(dir_ + "/" + name, std::ios::binary);
-                std::stringstream content;
-                content << in.rdbuf();
-                fs::remove(dir_ + "/" + name);
-                return content.str();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
-    }
-
-    static std::vector<std::string> split(const std::string& text, char separator) {
-        std::vector<std::string> parts;
-        std::string part;
-        for (char c : text) {
-            if (c == separator) {
-                parts.push_back(part);
-                part.clear();
-            } else {
-                part += c;
-            }
-        }
-        return parts;
-    }
-
-    std::string dir_;
-    std::string saved_path_;
+    testing_support::StandInPrograms programs_;
+    const std::string& dir_ = programs_.dir();
 };
 
 TEST_F(OpenerProcess, FindsProgramsOnPathOnly) {
@@ -165,24 +102,19 @@ TEST_F(OpenerProcess, WaitedProgramGetsEveryWordAsOneLiteralArgument) {
     auto status = run_to_exit(argv);
     ASSERT_TRUE(status.has_value()) << status.error().message;
     EXPECT_EQ(*status, 0);
-    auto recorded = wait_for_file("args");
-    ASSERT_TRUE(recorded.has_value());
-    EXPECT_EQ(split(*recorded, '\0'), hostile_words());
+    EXPECT_EQ(programs_.take_args(), hostile_words());
     EXPECT_FALSE(fs::exists("/tmp/opener-pwned"));
 }
 
 TEST_F(OpenerProcess, DetachedLauncherGetsTheTargetAloneInItsOwnSessionOnNullStreams) {
-    install_xdg_open();
     for (const auto& target : hostile_words()) {
         SCOPED_TRACE(target);
         auto launched = launch(target, std::nullopt);
         ASSERT_TRUE(launched.has_value()) << launched.error().message;
-        auto args = wait_for_file("args");
-        ASSERT_TRUE(args.has_value());
-        EXPECT_EQ(split(*args, '\0'), std::vector<std::string>{target});
-        auto started = wait_for_file("proc");
+        EXPECT_EQ(programs_.take_args(), std::vector<std::string>{target});
+        auto started = programs_.take_file("proc");
         ASSERT_TRUE(started.has_value());
-        const auto lines = split(*started, '\n');
+        const auto lines = testing_support::StandInPrograms::split(*started, '\n');
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0], lines[1]) << "the launcher leads a session of its own";
         EXPECT_NE(lines[0], std::to_string(getsid(0)));
@@ -198,8 +130,7 @@ TEST_F(OpenerProcess, ProgramGetsTheTargetAsItsOnlyArgumentAndIsWaitedFor) {
     ASSERT_TRUE(launched.has_value()) << launched.error().message;
     // Waited for: the record is there as soon as launch returns.
     ASSERT_TRUE(fs::exists(dir_ + "/args"));
-    EXPECT_EQ(split(*wait_for_file("args"), '\0'),
-              std::vector<std::string>{"https://example.com/ x"});
+    EXPECT_EQ(programs_.take_args(), std::vector<std::string>{"https://example.com/ x"});
 }
 
 TEST_F(OpenerProcess, UnsuccessfulProgramFailsWithQuotedCommandLineAndWaitStatus) {
@@ -227,7 +158,8 @@ TEST_F(OpenerProcess, UnsuccessfulProgramFailsWithQuotedCommandLineAndWaitStatus
 }
 
 TEST_F(OpenerProcess, MissingDesktopLauncherIsReported) {
-    setenv("PATH", dir_.c_str(), 1);
+    programs_.remove("xdg-open");
+    setenv("PATH", dir_.c_str(), 1);  // restored by the stand-in folder
     auto launched = launch("https://example.com", std::nullopt);
     ASSERT_FALSE(launched.has_value());
     EXPECT_EQ(launched.error().message, "No such file or directory (os error 2)");
