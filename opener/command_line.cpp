@@ -68,6 +68,12 @@ std::string quote_command_line(const std::vector<std::string>& argv) {
     return line;
 }
 
+std::string quote_text(std::string_view text) {
+    std::string quoted;
+    append_quoted(quoted, text);
+    return quoted;
+}
+
 std::string wait_status_text(int wait_status) {
     return fmt::format("ExitStatus(unix_wait_status({}))", wait_status);
 }

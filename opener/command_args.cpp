@@ -1,0 +1,91 @@
+#include "opener/command_args.hpp"
+
+#include <fmt/format.h>
+
+#include "opener/command_line.hpp"
+
+namespace larkspan::opener {
+
+std::string describe_json_value(const boost::json::value& value) {
+    switch (value.kind()) {
+        case boost::json::kind::null:
+            return "null";
+        case boost::json::kind::bool_:
+            return fmt::format("boolean `{}`", value.get_bool());
+        case boost::json::kind::int64:
+            return fmt::format("integer `{}`", value.get_int64());
+        case boost::json::kind::uint64:
+            return fmt::format("integer `{}`", value.get_uint64());
+        case boost::json::kind::double_: {
+            std::string number = fmt::format("{}", value.get_double());
+            if (number.find_first_of(".eEin") == std::string::npos) number += ".0";
+            return fmt::format("floating point `{}`", number);
+        }
+        case boost::json::kind::string:
+            return "string " + quote_text(std::string_view(value.get_string()));
+        case boost::json::kind::array:
+            return "sequence";
+        case boost::json::kind::object:
+            return "map";
+    }
+    return "value";
+}
+
+std::unexpected<Error> CommandArgs::invalid(std::string_view key, std::string_view reason) const {
+    return fail(fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
+}
+
+std::unexpected<Error> CommandArgs::invalid_type(std::string_view key,
+                                                 const boost::json::value& value,
+                                                 std::string_view expected) const {
+    return invalid(
+        key, fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected));
+}
+
+Result<const boost::json::value*> CommandArgs::find(std::string_view key) const {
+    const auto* json = std::get_if<boost::json::value>(&body_);
+    if (json == nullptr) {
+        return invalid(key, fmt::format("command {} expected a value for key {} but the IPC call "
+                                        "used a bytes payload",
+                                        command_, key));
+    }
+    const auto* object = json->if_object();
+    return object != nullptr ? object->if_contains(key) : nullptr;
+}
+
+Result<std::string> CommandArgs::required_string(std::string_view key) const {
+    auto found = find(key);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) {
+        return invalid(key, fmt::format("command {} missing required key {}", command_, key));
+    }
+    if (!(*found)->is_string()) return invalid_type(key, **found, "a string");
+    return std::string((*found)->get_string());
+}
+
+Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
+    auto found = find(key);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr || (*found)->is_null()) return std::optional<std::string>();
+    if (!(*found)->is_string()) return invalid_type(key, **found, "a string");
+    return std::string((*found)->get_string());
+}
+
+Result<std::vector<std::string>> CommandArgs::required_path_list(std::string_view key) const {
+    auto found = find(key);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) {
+        return invalid(key, fmt::format("command {} missing required key {}", command_, key));
+    }
+    const auto* array = (*found)->if_array();
+    if (array == nullptr) return invalid_type(key, **found, "a sequence");
+    std::vector<std::string> paths;
+    paths.reserve(array->size());
+    for (const auto& element : *array) {
+        if (!element.is_string()) return invalid_type(key, element, "path string");
+        paths.emplace_back(element.get_string());
+    }
+    return paths;
+}
+
+}  // namespace larkspan::opener
