@@ -160,6 +160,7 @@ void AppShell::exit_sequence() {
     if (exited_) return;
     exited_ = true;
     extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::exit); });
+    for (auto& [label, table] : resources_) table.clear();
     windows_.clear();
 }
 

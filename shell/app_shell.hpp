@@ -9,6 +9,7 @@
 #include "platform/port.hpp"
 #include "shell/event_bus.hpp"
 #include "shell/extension_list.hpp"
+#include "shell/resource_table.hpp"
 #include "shell/shell.hpp"
 #include "shell/window_events.hpp"
 
@@ -49,6 +50,8 @@ public:
     ExtensionList& extensions() { return extensions_; }
     platform::Backend& backend() { return backend_; }
     std::mutex& capability_lock() const { return capability_lock_; }
+    // Resources that the pages of a window created.
+    ResourceTable& resources(const std::string& label) { return resources_[label]; }
 
     // The start run event: builds the configured windows, then runs the setup step.
     Result<void> start();
@@ -85,6 +88,7 @@ private:
     SetupStep setup_;
     PageRoutes routes_;
     EventBus events_;
+    std::map<std::string, ResourceTable> resources_;
     std::map<std::string, OpenWindow> windows_;
     std::string focused_label_;
     bool setup_done_ = false;

@@ -1,7 +1,5 @@
 #include "src/run.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,18 +7,30 @@
 
 #include <fmt/format.h>
 
+#include "assets/asset_scheme.hpp"
+#include "assets/window_origin.hpp"
+#include "bridge/bridge_host.hpp"
+#include "bridge/invoke_key.hpp"
+#include "bridge/page_scripts.hpp"
+#include "config/start_url.hpp"
+#include "extensions/app_extension.hpp"
+#include "extensions/event_extension.hpp"
+#include "extensions/menu_extension.hpp"
 #include "extensions/named_extension.hpp"
+#include "opener/opener_extension.hpp"
 #include "platform/port.hpp"
 #include "shell/app_shell.hpp"
+#include "shell/default_menu.hpp"
+#include "shell/menu_actions.hpp"
 #include "src/context_thread.hpp"
 
 namespace larkspan::app {
 
 namespace {
 
-[[noreturn]] void startup_failure(const Error& error) {
+[[noreturn]] void startup_failure(std::string_view message) {
     fmt::print(stderr, "error while running kavra application: Error {{ message: \"{}\" }}\n",
-               error.message);
+               message);
     std::fflush(stderr);
     std::_Exit(101);
 }
@@ -30,42 +40,135 @@ struct EnvironmentRecord {
     std::vector<std::string> arguments;
 };
 
+// The shell builder's own part: the invoke key and the request sender script,
+// made once per process.
+struct Builder {
+    std::string invoke_key;
+    std::string request_sender;
+};
+
+Builder make_builder() {
+    auto key = bridge::make_invoke_key();
+    if (!key) {
+        fmt::print(stderr, "failed to create the invoke key: {}\n", key.error().message);
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
+    std::string sender = bridge::render_request_sender(*key);
+    return Builder{std::move(*key), std::move(sender)};
+}
+
+void add_or_fail(shell::ExtensionList& list, std::unique_ptr<shell::Extension> extension,
+                 shell::AppShell& shell) {
+    if (auto added = list.add_initialised(std::move(extension), shell, shell.context().config.plugins);
+        !added) {
+        startup_failure(added.error().message);
+    }
+}
+
+void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& shell) {
+    using extensions::NamedExtension;
+    add_or_fail(list, std::make_unique<NamedExtension>(
+                          "path", std::string(bridge::path_extension_script())), shell);
+    add_or_fail(list, std::make_unique<extensions::EventExtension>(shell), shell);
+    add_or_fail(list, std::make_unique<NamedExtension>(
+                          "window", std::string(bridge::window_extension_script())), shell);
+    add_or_fail(list, std::make_unique<NamedExtension>(
+                          "webview", std::string(bridge::webview_extension_script())), shell);
+    add_or_fail(list, std::make_unique<extensions::AppExtension>(), shell);
+    add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(shell), shell);
+    add_or_fail(list, std::make_unique<NamedExtension>("image"), shell);
+    add_or_fail(list, std::make_unique<extensions::MenuExtension>(shell), shell);
+}
+
+shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge,
+                              const std::string& request_sender) {
+    const auto& context = shell.context();
+    const std::string base = config::app_base_url(context.config.build.frontend_dist);
+    shell::PageRoutes routes;
+    routes.ipc_scheme = [&bridge](const std::string& label, HttpRequest request,
+                                  platform::SchemeResponder respond) {
+        bridge.on_scheme_request(label, std::move(request), std::move(respond));
+    };
+    routes.ipc_message = [&bridge](const std::string& label, std::string message, std::string url) {
+        bridge.on_message(label, std::move(message), std::move(url));
+    };
+    routes.asset_scheme = [&context, base](const std::string& label, HttpRequest request,
+                                           platform::SchemeResponder respond) {
+        // Every answer names the origin of the window's own start URL.
+        std::string origin = "null";
+        for (const auto& definition : context.config.windows) {
+            if (definition.label != label) continue;
+            if (auto url = config::resolve_start_url(definition.url, base)) {
+                origin = assets::window_origin(*url);
+            }
+        }
+        respond(assets::answer_asset_request(context.assets, request, origin));
+    };
+    routes.page_scripts = [&shell, request_sender](const std::string& label) {
+        bridge::PageScriptInputs inputs;
+        inputs.request_sender = request_sender;
+        inputs.window_label = label;
+        inputs.webview_label = label;
+        inputs.pattern = shell.context().pattern;
+        inputs.freeze_prototype = shell.context().config.security.freeze_prototype;
+        shell.extensions().for_each([&](shell::Extension& extension) {
+            if (auto script = extension.page_script()) inputs.extension_scripts.push_back(*script);
+        });
+        std::vector<platform::UserScript> scripts;
+        for (auto& script : bridge::build_page_scripts(inputs)) {
+            scripts.push_back({std::move(script.source), script.main_frame_only});
+        }
+        return scripts;
+    };
+    return routes;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
     const EnvironmentRecord environment{std::vector<std::string>(argv, argv + argc)};
     (void)environment;
 
+    // 1-3: the builder, the opener extension and the (empty) setup step.
+    Builder builder = make_builder();
     shell::ExtensionList extensions;
-    extensions.add(std::make_unique<extensions::NamedExtension>("opener"));
+    extensions.add(std::make_unique<opener::OpenerExtension>(true));
     auto setup = []() -> Result<void> { return {}; };
 
+    // 4: the Application context, on its own thread.
     shell::Context context = build_context_on_thread();
 
+    // 6-8: the shell's state and the event loop, on this (the main) thread.
     auto backend = platform::make_backend();
-    if (!backend) startup_failure(backend.error());
-    auto shell = std::make_unique<shell::AppShell>(std::move(context), extensions, **backend, setup);
+    if (!backend) startup_failure(backend.error().message);
+    shell::AppShell shell(std::move(context), extensions, **backend, setup);
+    auto channel_queue = std::make_shared<bridge::ChannelDataQueue>();
+    bridge::BridgeHost bridge(shell, builder.invoke_key, channel_queue);
+    shell.set_routes(page_routes(shell, bridge, builder.request_sender));
 
-    const auto& settings = shell->context().config.plugins;
-    for (const char* name : {"path", "event", "window", "webview", "app", "resources", "image", "menu"}) {
-        if (auto added = extensions.add_initialised(std::make_unique<extensions::NamedExtension>(name),
-                                                    *shell, settings);
-            !added) {
-            startup_failure(added.error());
-        }
-    }
-    if (auto added = extensions.add_initialised(
-            std::make_unique<extensions::NamedExtension>("__KAVRA_CHANNEL__"), *shell, settings);
-        !added) {
-        startup_failure(added.error());
-    }
-    if (auto initialised = extensions.initialise_all(*shell, settings); !initialised) {
-        startup_failure(initialised.error());
+    // 5, 9: the default menu, installed before any window exists.
+    const auto& package = shell.context().package;
+    const shell::Menu menu =
+        shell::build_default_menu(package, shell.context().config.bundle, package.name);
+    if (auto installed = (*backend)->set_menu(
+            menu, [&shell](const std::string& action) { shell::perform_menu_action(shell, action); });
+        !installed) {
+        startup_failure(installed.error().message);
     }
 
+    // 10-13: the built-in extensions, the channel extension, then every set-up step.
+    register_builtin_extensions(extensions, shell);
+    add_or_fail(extensions, std::make_unique<extensions::NamedExtension>("__KAVRA_CHANNEL__"), shell);
+    if (auto initialised = extensions.initialise_all(shell, shell.context().config.plugins);
+        !initialised) {
+        startup_failure(initialised.error().message);
+    }
+
+    // 14: the event loop.
     bool start_failed = false;
     const int status = (*backend)->run([&] {
-        if (auto started = shell->start(); !started) {
+        if (auto started = shell.start(); !started) {
             fmt::print(stderr, "Failed to setup app: {}\n", started.error().message);
             std::fflush(stderr);
             start_failed = true;
@@ -73,7 +176,7 @@ int run(int argc, char** argv) {
         }
     });
     if (start_failed) return 101;
-    shell->exit_sequence();
+    shell.exit_sequence();
     return status;
 }
 

@@ -1,0 +1,135 @@
+#include "bridge/bridge_host.hpp"
+
+#include <cstdio>
+
+#include <boost/json/serialize.hpp>
+#include <boost/json/string.hpp>
+#include <boost/url/parse.hpp>
+#include <fmt/format.h>
+
+#include "bridge/answer_script.hpp"
+#include "bridge/decode_message.hpp"
+#include "bridge/decode_scheme.hpp"
+#include "bridge/invoke_key.hpp"
+#include "bridge/request_origin.hpp"
+#include "bridge/route.hpp"
+#include "bridge/scheme_answer.hpp"
+#include "config/start_url.hpp"
+#include "shell/app_shell.hpp"
+
+namespace larkspan::bridge {
+
+BridgeHost::BridgeHost(shell::AppShell& shell, std::string invoke_key,
+                       std::shared_ptr<ChannelDataQueue> channel_queue)
+    : shell_(shell),
+      invoke_key_(std::move(invoke_key)),
+      channel_queue_(std::move(channel_queue)),
+      base_url_(config::app_base_url(shell.context().config.build.frontend_dist)),
+      main_thread_(std::this_thread::get_id()) {}
+
+void BridgeHost::on_main_thread(std::function<void()> task) {
+    if (std::this_thread::get_id() == main_thread_) {
+        task();
+    } else {
+        shell_.post(std::move(task));
+    }
+}
+
+void BridgeHost::evaluate(const std::string& label, std::string script) {
+    on_main_thread([this, label, script = std::move(script)]() mutable {
+        // The window may be gone by now: then the answer is dropped.
+        if (auto* window = shell_.window(label)) window->evaluate_script(std::move(script));
+    });
+}
+
+void BridgeHost::on_scheme_request(const std::string& label, HttpRequest request,
+                                   platform::SchemeResponder respond) {
+    switch (classify_scheme_method(request.method)) {
+        case SchemeMethod::options:
+            respond(preflight_response());
+            return;
+        case SchemeMethod::other:
+            respond(method_not_allowed_response());
+            return;
+        case SchemeMethod::post:
+            break;
+    }
+    auto decoded = decode_scheme_request(std::move(request));
+    if (!decoded) {
+        respond(failure_response(std::move(decoded.error().message)));
+        return;
+    }
+    auto shared_respond = std::make_shared<platform::SchemeResponder>(std::move(respond));
+    handle(label, std::move(*decoded), Responder([this, shared_respond](Answer answer) {
+               on_main_thread([shared_respond, answer = std::move(answer)]() mutable {
+                   (*shared_respond)(answer_response(std::move(answer)));
+               });
+           }));
+}
+
+void BridgeHost::on_message(const std::string& label, std::string message, std::string page_url) {
+    auto frame_url = boost::urls::parse_uri(page_url);
+    if (!frame_url) return;  // not a URL: dropped without handling
+    auto decoded = decode_post_message(message, *frame_url);
+    if (!decoded) {
+        evaluate(label, fmt::format("console.error({})",
+                                    boost::json::serialize(boost::json::string(decoded.error().message))));
+        return;
+    }
+    const std::uint32_t callback = decoded->callback;
+    const std::uint32_t error = decoded->error;
+    handle(label, std::move(*decoded), Responder([this, label, callback, error](Answer answer) {
+               evaluate(label, answer_script(std::move(answer), callback, error));
+           }));
+}
+
+void BridgeHost::handle(const std::string& label, InvokeRequest request, Responder respond) {
+    if (!same_invoke_key(invoke_key_, request.invoke_key)) {
+        std::fputs(
+            "larkspan: ignored a bridge request that carried a wrong __KAVRA_INVOKE_KEY__ value\n",
+            stderr);
+        return;
+    }
+    const RequestOrigin origin =
+        classify_origin(request.page_url, boost::urls::parse_absolute_uri(base_url_).value());
+    // The window and its single web view share one label.
+    Route route;
+    {
+        std::lock_guard lock(shell_.capability_lock());
+        route = route_command(shell_.context().capabilities, request.command, label, label, origin,
+                              [this](std::string_view name) {
+                                  return shell_.find_extension(name) != nullptr;
+                              });
+    }
+    if (auto* refused = std::get_if<route::Refused>(&route)) {
+        respond(Answer::error(refused->message));
+    } else if (auto* rejected = std::get_if<route::Rejected>(&route)) {
+        respond(Answer::error(rejected->message));
+    } else if (std::holds_alternative<route::ChannelFetch>(route)) {
+        auto data = fetch_channel_data(*channel_queue_, request.headers);
+        respond(data ? std::move(*data) : Answer::error(data.error().message));
+    } else {
+        auto& target = std::get<route::ToExtension>(route);
+        shell::Invocation call{
+            .command = target.command,
+            .body = std::move(request.body),
+            .headers = std::move(request.headers),
+            .page_url = std::move(request.page_url),
+            .window_label = label,
+            .webview_label = label,
+            .grants = std::move(target.grants),
+            .respond = std::move(respond),
+        };
+        auto* extension = shell_.find_extension(target.extension);
+        if (!extension || !extension->invoke(shell_, call)) {
+            call.respond(Answer::error(command_not_found(target.command)));
+        }
+    }
+}
+
+Channel BridgeHost::make_channel(const std::string& label, std::uint32_t callback) {
+    return Channel(callback, channel_queue_,
+                   [this, label](std::string script) { evaluate(label, std::move(script)); });
+}
+
+}  // namespace larkspan::bridge

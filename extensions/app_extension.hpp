@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shell/extension.hpp"
+
+namespace larkspan::extensions {
+
+// Identity commands: name, version, identifier, kavra_version, bundle_type.
+class AppExtension final : public shell::Extension {
+public:
+    std::string_view name() const override { return "app"; }
+    bool invoke(shell::Shell& shell, shell::Invocation& call) override;
+};
+
+}  // namespace larkspan::extensions
