@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/port.hpp"
 
@@ -56,6 +57,10 @@ public:
         if (!context_) context_ = std::make_unique<WebContext>(spec.data_store_name);
         GtkAccelGroup* accelerators = nullptr;
         GtkWidget* menu_bar = nullptr;
+        if (menu_) {
+            accelerators = gtk_accel_group_new();
+            menu_bar = build_menu_bar(*menu_, accelerators, on_menu_);
+        }
         auto window = std::make_unique<GtkShellWindow>(*context_, std::move(spec),
                                                        std::move(callbacks), menu_bar, accelerators);
         if (accelerators) g_object_unref(accelerators);

@@ -1,0 +1,64 @@
+#include "platform/gtk/menu_bar.hpp"
+
+#include <string>
+
+namespace larkspan::platform::gtk {
+
+namespace {
+
+struct ItemAction {
+    MenuActivation on_activate;
+    std::string action;
+};
+
+GtkWidget* build_item(const shell::MenuItem& item, GtkAccelGroup* accelerators,
+                      const MenuActivation& on_activate) {
+    if (item.is_separator()) return gtk_separator_menu_item_new();
+    GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+    gtk_widget_set_sensitive(widget, item.enabled);
+    if (item.kind == shell::StandardItemKind::services) {
+        // The system fills the Services menu on macOS; here it stays empty.
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), gtk_menu_new());
+        gtk_widget_set_sensitive(widget, FALSE);
+        return widget;
+    }
+    if (item.shortcut) {
+        guint key = 0;
+        GdkModifierType modifiers{};
+        gtk_accelerator_parse(shell::gtk_accelerator(*item.shortcut).c_str(), &key, &modifiers);
+        if (key != 0) {
+            gtk_widget_add_accelerator(widget, "activate", accelerators, key, modifiers,
+                                       GTK_ACCEL_VISIBLE);
+        }
+    }
+    if (!item.action.empty()) {
+        g_signal_connect_data(
+            widget, "activate",
+            G_CALLBACK(+[](GtkMenuItem*, ItemAction* data) { data->on_activate(data->action); }),
+            new ItemAction{on_activate, item.action},
+            [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
+            GConnectFlags{});
+    }
+    return widget;
+}
+
+}  // namespace
+
+GtkWidget* build_menu_bar(const shell::Menu& menu, GtkAccelGroup* accelerators,
+                          const MenuActivation& on_activate) {
+    GtkWidget* bar = gtk_menu_bar_new();
+    for (const shell::Submenu& submenu : menu.submenus) {
+        GtkWidget* title = gtk_menu_item_new_with_label(submenu.title.c_str());
+        gtk_widget_set_sensitive(title, submenu.enabled);
+        GtkWidget* items = gtk_menu_new();
+        gtk_menu_set_accel_group(GTK_MENU(items), accelerators);
+        for (const shell::MenuItem& item : submenu.items) {
+            gtk_menu_shell_append(GTK_MENU_SHELL(items), build_item(item, accelerators, on_activate));
+        }
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), items);
+        gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
+    }
+    return bar;
+}
+
+}  // namespace larkspan::platform::gtk
