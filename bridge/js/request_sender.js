@@ -2,7 +2,7 @@
 // one command call { cmd, callback, error, payload, options } to the shell.
 //
 // Calls go over the "ipc" scheme as POST requests. When such a request fails,
-// the page warns once, switches every later call to the message route
+// the page warns, switches every later call to the message route
 // (window.ipc.postMessage) and resends the failed call there with the same
 // callback ids.
 //
@@ -55,27 +55,22 @@
     return Object.entries(headers).map(([name, value]) => [name, String(value)]);
   }
 
-  // Sets `name` on a prototype-less header record, replacing any header of
-  // the same name in another letter case.
-  function setHeader(headers, name, value) {
-    const lowerName = name.toLowerCase();
-    for (const existing of Object.keys(headers)) {
-      if (existing.toLowerCase() === lowerName) {
-        delete headers[existing];
-      }
-    }
-    headers[name] = value;
-  }
+  const reservedHeaders = ['content-type', 'kavra-callback', 'kavra-error', 'kavra-invoke-key'];
 
+  // The option headers first, then the bridge's own, which win over option
+  // headers of the same name in any letter case. The record has no prototype
+  // and, once it holds the key, goes nowhere but to fetch.
   function requestHeaders(message, contentType) {
     const headers = { __proto__: null };
     for (const [name, value] of optionHeaderPairs(message.options)) {
-      setHeader(headers, name, value);
+      if (!reservedHeaders.includes(name.toLowerCase())) {
+        headers[name] = value;
+      }
     }
-    setHeader(headers, 'Content-Type', contentType);
-    setHeader(headers, 'Kavra-Callback', String(message.callback));
-    setHeader(headers, 'Kavra-Error', String(message.error));
-    setHeader(headers, 'Kavra-Invoke-Key', invokeKey);
+    headers['Content-Type'] = contentType;
+    headers['Kavra-Callback'] = String(message.callback);
+    headers['Kavra-Error'] = String(message.error);
+    headers['Kavra-Invoke-Key'] = invokeKey;
     return headers;
   }
 
@@ -119,10 +114,11 @@
   }
 
   function sendOverMessageRoute(message) {
-    const options = { __proto__: null };
-    Object.assign(options, message.options);
-    options.headers = Object.fromEntries(optionHeaderPairs(message.options));
-    options.customProtocolIpcBlocked = bridgeSchemeFailed;
+    const options = {
+      ...message.options,
+      headers: Object.fromEntries(optionHeaderPairs(message.options)),
+      customProtocolIpcBlocked: bridgeSchemeFailed,
+    };
 
     // Written piece by piece so that the key is never handed to the replacer
     // or to any method a page could have replaced.
