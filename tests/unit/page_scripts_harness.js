@@ -131,6 +131,10 @@ function answer(body, { kavraResponse = 'ok', type = 'application/json', status 
   return new Response(body, { status, headers });
 }
 
+function pause() {
+  return new Promise((resolve) => setTimeout(resolve, 30));
+}
+
 // Lets pending promise jobs and timers run, then reports how `promise` stands.
 async function settled(promise) {
   const pending = Symbol('pending');
@@ -449,7 +453,7 @@ scenarios['patched built-ins never see the invoke key'] = async () => {
   `);
   failScheme = true;
   page.evaluate(`window.__KAVRA_INTERNALS__.invoke('y', { a: 1 }, { headers: { 'X-B': '2' } });`);
-  await settled(new Promise(() => {}));
+  await pause();
   page.evaluate(`window.__KAVRA_INTERNALS__.invoke('z', {})`);
 
   assert.equal(page.log.requests.length, 2, 'requests went out');
