@@ -80,6 +80,18 @@ bool matches(const std::optional<ComponentPattern>& pattern, std::string_view te
     return !pattern || matches_from(*pattern, 0, text);
 }
 
+bool is_special_scheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+           scheme == "ftp" || scheme == "file";
+}
+
+std::string_view default_port(std::string_view scheme) {
+    if (scheme == "http" || scheme == "ws") return "80";
+    if (scheme == "https" || scheme == "wss") return "443";
+    if (scheme == "ftp") return "21";
+    return {};
+}
+
 // Splits the constructor string into its components; nullopt when a
 // component is outside the supported subset.
 std::optional<Pattern> parse(std::string_view text) {
@@ -115,25 +127,15 @@ std::optional<Pattern> parse(std::string_view text) {
                                  return std::isdigit(static_cast<unsigned char>(c)) != 0;
                              });
         if (is_port) {
-            set(pattern.port, port, 0);
+            // A default port is no port, as in the URL it is compared with.
+            const bool is_default = port == default_port(lowercase(text.substr(0, scheme_end)));
+            set(pattern.port, is_default ? std::string_view() : port, 0);
             authority = authority.substr(0, colon);
         }
     }
     set(pattern.hostname, lowercase(authority), '.');
     if (!ok) return std::nullopt;
     return pattern;
-}
-
-bool is_special_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp" || scheme == "file";
-}
-
-std::string_view default_port(std::string_view scheme) {
-    if (scheme == "http" || scheme == "ws") return "80";
-    if (scheme == "https" || scheme == "wss") return "443";
-    if (scheme == "ftp") return "21";
-    return {};
 }
 
 }  // namespace
