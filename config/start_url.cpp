@@ -17,11 +17,14 @@ bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme 
 std::string serialise(std::string_view text) {
     auto parsed = boost::urls::parse_absolute_uri(text);
     if (!parsed) return std::string(text);
-    boost::urls::url url(*parsed);
-    if (is_web_scheme(url.scheme()) && url.has_authority() && url.encoded_path().empty()) {
-        url.set_encoded_path("/");
+    const auto& url = *parsed;
+    if (!is_web_scheme(url.scheme()) || !url.has_authority() || !url.encoded_path().empty()) {
+        return std::string(text);
     }
-    return std::string(url.buffer());
+    std::string serialised = fmt::format("{}://{}/", url.scheme(), url.encoded_authority());
+    if (url.has_query()) serialised += "?" + std::string(url.encoded_query());
+    if (url.has_fragment()) serialised += "#" + std::string(url.encoded_fragment());
+    return serialised;
 }
 
 std::string join_onto(std::string_view base_text, std::string_view path) {

@@ -60,6 +60,7 @@ public:
     virtual ~Window() = default;
 
     virtual const std::string& label() const = 0;
+    virtual double scale_factor() const = 0;
 
     // Web view.
     virtual void evaluate_script(std::string script) = 0;

@@ -92,7 +92,9 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
 
     auto window = backend_.create_window(std::move(spec), callbacks_for(definition.label));
     if (!window) return fail("runtime error: failed to create webview: " + window.error().message);
-    windows_[definition.label].native = std::move(*window);
+    auto& open = windows_[definition.label];
+    open.native = std::move(*window);
+    open.filter.set_scale(open.native->scale_factor());
     if (focused_label_.empty()) focused_label_ = definition.label;
     return {};
 }

@@ -64,6 +64,8 @@ Result<PageEvent> to_page_event(const WindowEvent& event);
 class WindowEventFilter {
 public:
     bool admit(const WindowEvent& event);
+    // The factor the window was created with, so that it is not reported as a change.
+    void set_scale(double scale) { last_scale_ = scale; }
 
 private:
     std::optional<std::pair<long long, long long>> last_position_;

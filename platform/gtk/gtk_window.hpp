@@ -19,6 +19,7 @@ public:
     ~GtkShellWindow() override;
 
     const std::string& label() const override { return label_; }
+    double scale_factor() const override { return scale(); }
     void evaluate_script(std::string script) override;
     void reload() override;
     void load_url(const std::string& url) override;
