@@ -518,10 +518,14 @@ class Window:
 
     def geometry(self) -> Geometry:
         """The client area (without the frame), in root coordinates."""
-        values = dict(line.split("=", 1) for line in
-                      x("xdotool", "getwindowgeometry", "--shell", str(self.id)).split())
-        return Geometry(int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
-                        int(values["HEIGHT"]))
+        # xwininfo, since xdotool counts the frame offset twice under a
+        # reparenting window manager.
+        info = {}
+        for line in x("xwininfo", "-id", str(self.id)).splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        return Geometry(int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                        int(info["Width"]), int(info["Height"]))
 
     def frame_extents(self) -> tuple[int, int, int, int]:
         """left, right, top, bottom decoration sizes set by the window manager."""
@@ -549,6 +553,15 @@ class Window:
     def request_close(self) -> None:
         """A window-manager close request (as the close button sends it)."""
         x("wmctrl", "-i", "-c", hex(self.id))
+
+    def screenshot(self, path: Path | str, *, with_frame: bool = False) -> Path:
+        """Saves the window's client area (menu bar and page), or the whole frame, as an image."""
+        # Cut from the screen: the page is composited onto the screen, and an
+        # image of the window alone can miss it.
+        g = self.frame() if with_frame else self.geometry()
+        x("import", "-window", "root", "-crop", f"{g.width}x{g.height}+{g.x}+{g.y}", "+repage",
+          str(path), timeout=30)
+        return Path(path)
 
     def exists(self) -> bool:
         return subprocess.run(["xdotool", "getwindowname", str(self.id)],

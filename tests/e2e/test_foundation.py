@@ -70,9 +70,10 @@ class StartedWindowTest(AppTestCase):
     def test_window_is_centred_on_the_screen(self):
         frame = self.window.frame()
         screen_width, screen_height = screen_size()
-        # The window manager's frame and the menu bar shift the centre by a few pixels.
+        # The toolkit centres the size it asked for; the window manager's title
+        # bar, added afterwards, moves the centre by a few pixels.
         self.assertAlmostEqual(frame.x + frame.width / 2, screen_width / 2, delta=16)
-        self.assertAlmostEqual(frame.y + frame.height / 2, screen_height / 2, delta=40)
+        self.assertAlmostEqual(frame.y + frame.height / 2, screen_height / 2, delta=16)
 
     def test_arguments_change_nothing(self):
         self.assertEqual(self.loaded["href"], f"http://127.0.0.1:{self.server.port}/")
