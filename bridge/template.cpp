@@ -1,5 +1,7 @@
 #include "bridge/template.hpp"
 
+#include "bridge/json_literal.hpp"
+
 #include <optional>
 
 #include <boost/json/serialize.hpp>
@@ -44,7 +46,7 @@ std::optional<Replacement> replacement_at(std::string_view text, const TemplateV
     if (is_json) {
         const auto found = values.json.find(*name);
         if (found == values.json.end()) return std::nullopt;
-        return Replacement{json_parse_expression(boost::json::serialize(found->second)), length};
+        return Replacement{json_parse_literal(boost::json::serialize(found->second)), length};
     }
     const auto found = values.raw.find(*name);
     if (found == values.raw.end()) return std::nullopt;
@@ -70,17 +72,6 @@ std::string render_template(std::string_view text, const TemplateValues& values)
         }
     }
     out.append(text.substr(pos));
-    return out;
-}
-
-std::string json_parse_expression(std::string_view json_text) {
-    std::string out = "JSON.parse('";
-    out.reserve(json_text.size() + 16);
-    for (char c : json_text) {
-        if (c == '\\' || c == '\'') out += '\\';
-        out += c;
-    }
-    out += "')";
     return out;
 }
 

@@ -23,8 +23,4 @@ struct TemplateValues {
 // value cannot bring in placeholders of its own.
 std::string render_template(std::string_view text, const TemplateValues& values);
 
-// JSON text as a script expression: JSON.parse('<text>'), with every backslash
-// and single quote of the text escaped by a backslash.
-std::string json_parse_expression(std::string_view json_text);
-
 }  // namespace larkspan::bridge

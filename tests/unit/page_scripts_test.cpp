@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/json_literal.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/template.hpp"
 
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "window.__KAVRA_INTERNALS__"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PageScriptsTemplate, JsonParseExpressionEscapesOnlyBackslashAndQuote) {
-    EXPECT_EQ(json_parse_expression(R"({"a":"b'c\\d\n"})"),
+TEST(PageScriptsTemplate, JsonParseLiteralEscapesOnlyBackslashAndQuote) {
+    EXPECT_EQ(json_parse_literal(R"({"a":"b'c\\d\n"})"),
               R"(JSON.parse('{"a":"b\'c\\\\d\\n"}'))");
 }
 
