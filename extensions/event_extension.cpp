@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "bridge/page_scripts.hpp"
-#include "extensions/json_args.hpp"
+#include "bridge/command_args.hpp"
 #include "shell/app_shell.hpp"
 
 namespace larkspan::extensions {
@@ -65,7 +65,7 @@ bool EventExtension::invoke(shell::Shell&, shell::Invocation& call) {
 }
 
 void EventExtension::listen(shell::Invocation& call) {
-    JsonArgs args(call.command, call.body);
+    bridge::CommandArgs args(call.command, call.body);
     auto event = args.required_string("event");
     if (!event) return call.respond(bridge::Answer::error(event.error().message));
     auto handler = args.required_u32("handler");
@@ -80,7 +80,7 @@ void EventExtension::listen(shell::Invocation& call) {
 }
 
 void EventExtension::unlisten(shell::Invocation& call) {
-    JsonArgs args(call.command, call.body);
+    bridge::CommandArgs args(call.command, call.body);
     auto event = args.required_string("event");
     if (!event) return call.respond(bridge::Answer::error(event.error().message));
     auto id = args.required_u32("eventId");
@@ -90,15 +90,15 @@ void EventExtension::unlisten(shell::Invocation& call) {
 }
 
 void EventExtension::emit(shell::Invocation& call, bool targeted) {
-    JsonArgs args(call.command, call.body);
+    bridge::CommandArgs args(call.command, call.body);
     auto event = args.required_string("event");
     if (!event) return call.respond(bridge::Answer::error(event.error().message));
     if (!is_valid_event_name(*event)) return call.respond(bridge::Answer::error(kInvalidName));
-    auto payload = args.optional("payload");
+    auto payload = args.optional_value("payload");
     if (!payload) return call.respond(bridge::Answer::error(payload.error().message));
     const shell::PageEvent page_event{*event, boost::json::serialize(*payload)};
     if (targeted) {
-        auto target = args.required("target");
+        auto target = args.required_value("target");
         if (!target) return call.respond(bridge::Answer::error(target.error().message));
         if (auto label = target_label(*target)) {
             shell_.emit_to_window(*label, page_event);

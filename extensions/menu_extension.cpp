@@ -5,7 +5,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
-#include "extensions/json_args.hpp"
+#include "bridge/command_args.hpp"
 #include "shell/app_shell.hpp"
 #include "shell/default_menu.hpp"
 
@@ -24,7 +24,7 @@ bool MenuExtension::invoke(shell::Shell& shell, shell::Invocation& call) {
 
 bool ResourcesExtension::invoke(shell::Shell&, shell::Invocation& call) {
     if (call.command != "close") return false;
-    auto rid = JsonArgs(call.command, call.body).required_u32("rid");
+    auto rid = bridge::CommandArgs(call.command, call.body).required_u32("rid");
     if (!rid) {
         call.respond(bridge::Answer::error(rid.error().message));
     } else if (!shell_.resources(call.webview_label).close(*rid)) {

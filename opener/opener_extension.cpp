@@ -6,7 +6,7 @@
 
 #include "bridge/invoke.hpp"
 #include "opener/call_scope.hpp"
-#include "opener/command_args.hpp"
+#include "bridge/command_args.hpp"
 #include "opener/file_viewer.hpp"
 #include "opener/launcher.hpp"
 #include "opener/path_scope.hpp"
@@ -50,7 +50,7 @@ Result<OpenerSettings> read_opener_settings(const boost::json::value& settings) 
     const auto* object = settings.if_object();
     if (object == nullptr) {
         return fail(fmt::format("invalid opener settings: invalid type: {}, expected a map",
-                                describe_json_value(settings)));
+                                bridge::describe_json_value(settings)));
     }
     OpenerSettings read;
     if (const auto* dot = object->if_contains("requireLiteralLeadingDot");
@@ -59,7 +59,7 @@ Result<OpenerSettings> read_opener_settings(const boost::json::value& settings) 
             return fail(fmt::format(
                 "invalid opener settings: `requireLiteralLeadingDot`: invalid type: {}, "
                 "expected a boolean",
-                describe_json_value(*dot)));
+                bridge::describe_json_value(*dot)));
         }
         read.require_literal_leading_dot = dot->get_bool();
     }
@@ -102,7 +102,7 @@ std::shared_ptr<const Opener> OpenerExtension::state_or_default(shell::Shell& sh
 }
 
 void OpenerExtension::open_url(shell::Shell& shell, shell::Invocation& call) {
-    const CommandArgs args(call.command, call.body);
+    const bridge::CommandArgs args(call.command, call.body);
     auto url = args.required_string("url");
     if (!url) return call.respond(Answer::error(url.error().message));
     auto with = args.optional_string("with");
@@ -122,7 +122,7 @@ void OpenerExtension::open_url(shell::Shell& shell, shell::Invocation& call) {
 }
 
 void OpenerExtension::open_path(shell::Shell& shell, shell::Invocation& call) {
-    const CommandArgs args(call.command, call.body);
+    const bridge::CommandArgs args(call.command, call.body);
     auto path = args.required_string("path");
     if (!path) return call.respond(Answer::error(path.error().message));
     auto with = args.optional_string("with");
@@ -143,7 +143,7 @@ void OpenerExtension::open_path(shell::Shell& shell, shell::Invocation& call) {
 }
 
 void OpenerExtension::reveal_item_in_dir(shell::Shell& shell, shell::Invocation& call) {
-    const CommandArgs args(call.command, call.body);
+    const bridge::CommandArgs args(call.command, call.body);
     auto paths = args.required_path_list("paths");
     if (!paths) return call.respond(Answer::error(paths.error().message));
 

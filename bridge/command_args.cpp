@@ -1,10 +1,10 @@
-#include "opener/command_args.hpp"
+#include "bridge/command_args.hpp"
 
 #include <fmt/format.h>
 
 #include "opener/command_line.hpp"
 
-namespace larkspan::opener {
+namespace larkspan::bridge {
 
 std::string describe_json_value(const boost::json::value& value) {
     switch (value.kind()) {
@@ -22,7 +22,7 @@ std::string describe_json_value(const boost::json::value& value) {
             return fmt::format("floating point `{}`", number);
         }
         case boost::json::kind::string:
-            return "string " + quote_text(std::string_view(value.get_string()));
+            return "string " + opener::quote_text(std::string_view(value.get_string()));
         case boost::json::kind::array:
             return "sequence";
         case boost::json::kind::object:
@@ -88,4 +88,31 @@ Result<std::vector<std::string>> CommandArgs::required_path_list(std::string_vie
     return paths;
 }
 
-}  // namespace larkspan::opener
+Result<std::uint32_t> CommandArgs::required_u32(std::string_view key) const {
+    auto value = required_value(key);
+    if (!value) return std::unexpected(value.error());
+    if (value->is_uint64() && value->get_uint64() <= UINT32_MAX) {
+        return static_cast<std::uint32_t>(value->get_uint64());
+    }
+    if (value->is_int64() && value->get_int64() >= 0 && value->get_int64() <= UINT32_MAX) {
+        return static_cast<std::uint32_t>(value->get_int64());
+    }
+    return invalid_type(key, *value, "u32");
+}
+
+Result<boost::json::value> CommandArgs::required_value(std::string_view key) const {
+    auto found = find(key);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr || (*found)->is_null()) {
+        return invalid(key, fmt::format("command {} missing required key {}", command_, key));
+    }
+    return **found;
+}
+
+Result<boost::json::value> CommandArgs::optional_value(std::string_view key) const {
+    auto found = find(key);
+    if (!found) return std::unexpected(found.error());
+    return *found ? **found : boost::json::value(nullptr);
+}
+
+}  // namespace larkspan::bridge
