@@ -13,10 +13,18 @@ function(larkspan_variant_sources out_var name)
     set(${out_var} "${gen}/build_settings.cpp" "${gen}/asset_data.cpp" PARENT_SCOPE)
 endfunction()
 
-#   larkspan_add_app(<target> START_URL <url> FRONTEND_DIRS <dir> ...)
+#   larkspan_add_app(<target> START_URL <url> FRONTEND_DIRS <dir> ...
+#                    [VARIANT_SOURCES <file> ...])
+# VARIANT_SOURCES define the hooks of src/variant.hpp; the default is the
+# product's, which adds nothing.
 function(larkspan_add_app target)
-    larkspan_variant_sources(sources ${target} ${ARGN})
-    add_executable(${target} "${LARKSPAN_SOURCE_DIR}/src/main.cpp" ${sources})
+    cmake_parse_arguments(APP "" "START_URL" "FRONTEND_DIRS;VARIANT_SOURCES" ${ARGN})
+    if(NOT APP_VARIANT_SOURCES)
+        set(APP_VARIANT_SOURCES "${LARKSPAN_SOURCE_DIR}/src/variants/product.cpp")
+    endif()
+    larkspan_variant_sources(sources ${target}
+        START_URL "${APP_START_URL}" FRONTEND_DIRS ${APP_FRONTEND_DIRS})
+    add_executable(${target} "${LARKSPAN_SOURCE_DIR}/src/main.cpp" ${sources} ${APP_VARIANT_SOURCES})
     target_link_libraries(${target} PRIVATE larkspan_app larkspan_warnings)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 endfunction()

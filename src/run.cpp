@@ -23,6 +23,7 @@
 #include "shell/default_menu.hpp"
 #include "shell/menu_actions.hpp"
 #include "src/context_thread.hpp"
+#include "src/variant.hpp"
 
 namespace larkspan::app {
 
@@ -138,6 +139,7 @@ int run(int argc, char** argv) {
 
     // 4: the Application context, on its own thread.
     shell::Context context = build_context_on_thread();
+    extend_capabilities(context.capabilities);
 
     // 6-8: the shell's state and the event loop, on this (the main) thread.
     auto backend = platform::make_backend();
@@ -160,6 +162,9 @@ int run(int argc, char** argv) {
     // 10-13: the built-in extensions, the channel extension, then every set-up step.
     register_builtin_extensions(extensions, shell);
     add_or_fail(extensions, std::make_unique<extensions::NamedExtension>("__KAVRA_CHANNEL__"), shell);
+    if (auto added = register_variant_extensions(extensions, shell, bridge); !added) {
+        startup_failure(added.error().message);
+    }
     if (auto initialised = extensions.initialise_all(shell, shell.context().config.plugins);
         !initialised) {
         startup_failure(initialised.error().message);

@@ -1,0 +1,128 @@
+// The end-to-end test variant: adds the "e2e" extension, whose `stream`
+// command sends messages of chosen kinds and sizes through a channel, and
+// grants it to the local pages of window "main". No command of the product
+// takes a channel, so this is how the tests reach channels in the real engine.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <boost/json/array.hpp>
+#include <boost/json/string.hpp>
+
+#include "bridge/bridge_host.hpp"
+#include "bridge/channel.hpp"
+#include "shell/app_shell.hpp"
+#include "src/variant.hpp"
+
+namespace larkspan::app {
+
+namespace {
+
+// One message to send: JSON text or raw bytes of exactly `size` bytes.
+struct Message {
+    bool bytes = false;
+    std::size_t size = 0;
+};
+
+// A JSON string of `size` bytes, quotes included, of one letter chosen by the
+// message index so that the page can tell the messages apart.
+boost::json::value json_message(std::size_t size, std::size_t index) {
+    const char letter = static_cast<char>('a' + index % 26);
+    return boost::json::string(size < 2 ? 0 : size - 2, letter);
+}
+
+// Byte i of message `index` is (i + index) mod 256.
+std::string bytes_message(std::size_t size, std::size_t index) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i + index) & 0xff);
+    return bytes;
+}
+
+Result<std::vector<Message>> read_messages(const boost::json::value& list) {
+    const auto* array = list.if_array();
+    if (!array) return fail("`messages` must be a list");
+    std::vector<Message> messages;
+    for (const auto& entry : *array) {
+        const auto* object = entry.if_object();
+        const auto* kind = object ? object->if_contains("kind") : nullptr;
+        const auto* size = object ? object->if_contains("size") : nullptr;
+        if (!kind || !kind->is_string() || !size || !size->is_number()) {
+            return fail("each message needs a `kind` and a `size`");
+        }
+        const bool bytes = kind->get_string() == "bytes";
+        if (!bytes && kind->get_string() != "json") return fail("`kind` is \"json\" or \"bytes\"");
+        messages.push_back({bytes, static_cast<std::size_t>(size->to_number<std::uint64_t>())});
+    }
+    return messages;
+}
+
+class E2eExtension final : public shell::Extension {
+  public:
+    E2eExtension(shell::AppShell& shell, bridge::BridgeHost& bridge)
+        : shell_(shell), bridge_(bridge) {}
+
+    std::string_view name() const override { return "e2e"; }
+
+    bool invoke(shell::Shell&, shell::Invocation& call) override {
+        if (call.command != "stream") return false;
+        const auto* json = std::get_if<boost::json::value>(&call.body);
+        const auto* args = json ? json->if_object() : nullptr;
+        const auto* channel_text = args ? args->if_contains("channel") : nullptr;
+        const auto* list = args ? args->if_contains("messages") : nullptr;
+        if (!channel_text || !channel_text->is_string() || !list) {
+            return fail_call(call, Error{"stream takes a `channel` and `messages`"});
+        }
+        auto callback = bridge::parse_channel_arg(channel_text->get_string());
+        if (!callback) return fail_call(call, callback.error());
+        auto messages = read_messages(*list);
+        if (!messages) return fail_call(call, messages.error());
+
+        auto channel = std::make_shared<std::optional<bridge::Channel>>(
+            bridge_.make_channel(call.webview_label, *callback));
+        call.respond(bridge::Answer::ok_null());
+        shell_.spawn([channel, messages = std::move(*messages)] {
+            for (std::size_t index = 0; index < messages.size(); ++index) {
+                const Message& message = messages[index];
+                if (message.bytes) {
+                    (*channel)->send_bytes(bytes_message(message.size, index));
+                } else {
+                    (*channel)->send_json(json_message(message.size, index));
+                }
+            }
+            // The last holder lets go here: the page is sent the end message.
+            channel->reset();
+        });
+        return true;
+    }
+
+  private:
+    static bool fail_call(shell::Invocation& call, const Error& error) {
+        call.respond(bridge::Answer::error(error.message));
+        return true;
+    }
+
+    shell::AppShell& shell_;
+    bridge::BridgeHost& bridge_;
+};
+
+}  // namespace
+
+void extend_capabilities(bridge::CapabilitySet& capabilities) {
+    capabilities.allowed_commands["plugin:e2e|stream"] = {bridge::CommandGrant{
+        .scope_id = std::nullopt,
+        .window_patterns = {"main"},
+        .webview_patterns = {},
+        .origin = bridge::OriginKind{bridge::OriginKind::Kind::local, {}},
+    }};
+}
+
+Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
+                                         bridge::BridgeHost& bridge) {
+    return extensions.add_initialised(std::make_unique<E2eExtension>(shell, bridge), shell,
+                                      shell.context().config.plugins);
+}
+
+}  // namespace larkspan::app
