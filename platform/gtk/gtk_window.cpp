@@ -289,6 +289,11 @@ void GtkShellWindow::show_about(const std::string& name, const std::string& vers
     GtkWidget* dialog = gtk_about_dialog_new();
     gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), name.c_str());
     gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), version.c_str());
+    // The panel shows the application's icon; without one GTK draws a
+    // missing-image placeholder.
+    if (GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(window_))) {
+        gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(dialog), icon);
+    }
     gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(window_));
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
