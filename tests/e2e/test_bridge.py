@@ -83,6 +83,26 @@ kit.runChecks({
     const scheme = await Promise.race([request, kit.sleep(2000, 'pending')]);
     return { ran, scheme };
   },
+  malformed: async () => {
+    // Messages that do not decode are answered with console.error in the page.
+    const errors = [];
+    const error = console.error;
+    console.error = (...args) => { errors.push(args.map(String).join(' ')); error(...args); };
+    const post = (value) => window.webkit.messageHandlers.ipc.postMessage(value);
+    post(42);  // not a string: ignored
+    post('not json');
+    post(JSON.stringify({ cmd: 'plugin:app|name', callback: 1, error: 2, payload: {} }));
+    post(JSON.stringify({
+      cmd: 'plugin:app|name', callback: 1, error: 2, payload: {},
+      options: { headers: { 'bad name': 'x' } }, __KAVRA_INVOKE_KEY__: 'not the invoke key',
+    }));
+    // A frame has no bridge, but can reach the handler itself.
+    const frame = await loadFrame({ srcdoc: '<p>frame</p>' });
+    frame.contentWindow.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'x' }));
+    await kit.sleep(1500);
+    console.error = error;
+    return { errors };
+  },
 }).then(() => { location.href = '/csp.html'; });
 </script>
 """
@@ -171,6 +191,14 @@ class RemotePageBridgeTest(harness.AppTestCase):
                 self.assertNotIn(key, line)
             self.assertIsNone(Z85_TOKEN.search(line.replace("__KAVRA_INVOKE_KEY__", "")),
                               f"the line looks like it holds a key: {line!r}")
+
+    def test_undecodable_messages_are_answered_with_console_errors(self):
+        errors = check_report(self.server, "malformed", timeout=harness.START_TIMEOUT)["errors"]
+        # 42 is ignored; the other four each give one console error in the top document.
+        self.assertEqual(len(errors), 4, errors)
+        self.assertIn("missing field `__KAVRA_INVOKE_KEY__`", errors)
+        self.assertIn("invalid header `bad name` `x`", errors)
+        self.assertIn("missing field `callback`", errors)
 
     def test_blocked_bridge_scheme_falls_back_to_post_message(self):
         data = check_report(self.server, "csp_fallback", timeout=harness.START_TIMEOUT)

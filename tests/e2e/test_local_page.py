@@ -138,23 +138,11 @@ class LocalPageBridgeTest(harness.AppTestCase):
         self.assertIn(str(rid), data["second"]["error"])
 
     def test_channel_delivers_every_message_then_the_end(self):
-        data = self.check("channel")
-        plan = data["plan"]
-        self.assertIsNone(data["answer"])
-        self.assertEqual(data["end"], {"end": True, "index": len(plan)})
-        self.assertEqual(sorted(data["arrival"]), list(range(len(plan))))
-        for result in data["results"]:
-            with self.subTest(index=result.get("index"), kind=result.get("kind"),
-                              size=result.get("size")):
-                self.assertTrue(result["ok"], result)
-        # Messages evaluated into the page directly arrive in the order sent.
-        inline = [i for i in data["arrival"]
-                  if plan[i]["size"] < (8192 if plan[i]["kind"] == "json" else 1024)]
-        self.assertEqual(inline, sorted(inline))
+        assert_stream_complete(self, self.check("channel"))
 
     def test_channel_data_queue_is_empty_after_the_stream(self):
         data = self.check("channel_queue_empty")
-        self.assertEqual(data["queuedCount"], 4)
+        self.assertEqual(data["queuedCount"], 5)
         for number, answer in enumerate(data["fetches"]):
             with self.subTest(data_number=number):
                 self.assertEqual(answer, failure("data not found"))
@@ -178,6 +166,54 @@ class LocalPageBridgeTest(harness.AppTestCase):
         self.assertTrue(self.dev_server.arrived.wait(harness.WAIT_TIMEOUT),
                         "nothing arrived at localhost:3000")
         self.assertEqual(self.dev_server.paths[0], "/")
+
+
+class MessageRouteTest(harness.AppTestCase):
+    """One run of bridge_fallback.html: a local page whose content policy blocks
+    the bridge scheme, so that calls and channel fetches go over the message route."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        start_on_local_page(cls.server, "bridge_fallback.html")
+        cls.app = cls.launch_for_class()
+
+    def check(self, name: str) -> dict:
+        return check_report(self.server, name, timeout=harness.START_TIMEOUT)
+
+    def test_commands_are_answered_over_the_message_route(self):
+        data = self.check("message_route")
+        self.assertEqual(data["name"], {"ok": True, "value": "Larkspan"})
+        self.assertEqual(data["close"], refusal("plugin:window|close"))
+        self.assertEqual(data["title"], failure("Command title not found"))
+        fallback = [w for w in data["warnings"] if "IPC custom protocol failed" in w]
+        self.assertEqual(len(fallback), 1, data["warnings"])
+
+    def test_channel_delivers_over_the_message_route(self):
+        assert_stream_complete(self, self.check("message_route_channel"))
+
+    def test_channel_data_queue_is_empty_after_the_stream(self):
+        data = self.check("message_route_queue_empty")
+        self.assertEqual(data["queuedCount"], 3)
+        for number, answer in enumerate(data["fetches"]):
+            with self.subTest(data_number=number):
+                self.assertEqual(answer, failure("data not found"))
+
+
+def assert_stream_complete(test: unittest.TestCase, data: dict) -> None:
+    """Every message of the plan arrived with the right content, then the end message."""
+    plan = data["plan"]
+    test.assertIsNone(data["answer"])
+    test.assertEqual(data["end"], {"end": True, "index": len(plan)})
+    test.assertEqual(sorted(data["arrival"]), list(range(len(plan))))
+    for result in data["results"]:
+        with test.subTest(index=result.get("index"), kind=result.get("kind"),
+                          size=result.get("size")):
+            test.assertTrue(result["ok"], result)
+    # Messages evaluated into the page directly arrive in the order sent.
+    inline = [i for i in data["arrival"]
+              if plan[i]["size"] < (1024 if plan[i]["kind"] == "bytes" else 8192)]
+    test.assertEqual(inline, sorted(inline))
 
 
 class WindowEventsTest(harness.AppTestCase):

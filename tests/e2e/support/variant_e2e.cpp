@@ -23,7 +23,8 @@ namespace {
 
 // One message to send: JSON text or raw bytes of exactly `size` bytes.
 struct Message {
-    bool bytes = false;
+    enum class Kind { json, quoted, bytes };
+    Kind kind = Kind::json;
     std::size_t size = 0;
 };
 
@@ -32,6 +33,17 @@ struct Message {
 boost::json::value json_message(std::size_t size, std::size_t index) {
     const char letter = static_cast<char>('a' + index % 26);
     return boost::json::string(size < 2 ? 0 : size - 2, letter);
+}
+
+// A JSON list of `size` bytes holding one string made of the pair "'\\" (an
+// apostrophe and a backslash, three bytes of JSON) and "x" as padding: the
+// characters that answer scripts must escape.
+boost::json::value quoted_message(std::size_t size) {
+    const std::size_t room = size < 4 ? 0 : size - 4;
+    std::string text;
+    for (std::size_t i = 0; i < room / 3; ++i) text += "'\\";
+    text.append(room % 3, 'x');
+    return boost::json::array{boost::json::string(text)};
 }
 
 // Byte i of message `index` is (i + index) mod 256.
@@ -52,9 +64,15 @@ Result<std::vector<Message>> read_messages(const boost::json::value& list) {
         if (!kind || !kind->is_string() || !size || !size->is_number()) {
             return fail("each message needs a `kind` and a `size`");
         }
-        const bool bytes = kind->get_string() == "bytes";
-        if (!bytes && kind->get_string() != "json") return fail("`kind` is \"json\" or \"bytes\"");
-        messages.push_back({bytes, static_cast<std::size_t>(size->to_number<std::uint64_t>())});
+        Message message{.size = static_cast<std::size_t>(size->to_number<std::uint64_t>())};
+        if (kind->get_string() == "bytes") {
+            message.kind = Message::Kind::bytes;
+        } else if (kind->get_string() == "quoted") {
+            message.kind = Message::Kind::quoted;
+        } else if (kind->get_string() != "json") {
+            return fail("`kind` is \"json\", \"quoted\" or \"bytes\"");
+        }
+        messages.push_back(message);
     }
     return messages;
 }
@@ -86,10 +104,16 @@ class E2eExtension final : public shell::Extension {
         shell_.spawn([channel, messages = std::move(*messages)] {
             for (std::size_t index = 0; index < messages.size(); ++index) {
                 const Message& message = messages[index];
-                if (message.bytes) {
-                    (*channel)->send_bytes(bytes_message(message.size, index));
-                } else {
-                    (*channel)->send_json(json_message(message.size, index));
+                switch (message.kind) {
+                    case Message::Kind::json:
+                        (*channel)->send_json(json_message(message.size, index));
+                        break;
+                    case Message::Kind::quoted:
+                        (*channel)->send_json(quoted_message(message.size));
+                        break;
+                    case Message::Kind::bytes:
+                        (*channel)->send_bytes(bytes_message(message.size, index));
+                        break;
                 }
             }
             // The last holder lets go here: the page is sent the end message.
