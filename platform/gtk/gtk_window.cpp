@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/window_origin.hpp"
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/web_view_setup.hpp"
 
@@ -118,7 +119,7 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
                                     GtkShellWindow* self) {
                          auto message = script_message_string(result);
                          if (!message || !self->callbacks_.ipc_message) return;
-                         self->callbacks_.ipc_message(std::move(*message), self->current_url());
+                         self->callbacks_.ipc_message(std::move(*message), self->document_url_);
                      }),
                      this);
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
@@ -130,8 +131,21 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
                      this);
     g_signal_connect(web_view_, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, GtkShellWindow* self) {
-                         if (event == WEBKIT_LOAD_COMMITTED && self->callbacks_.page_committed) {
-                             self->callbacks_.page_committed();
+                         if (event != WEBKIT_LOAD_COMMITTED) return;
+                         self->document_url_ = self->current_url();
+                         if (self->callbacks_.page_committed) self->callbacks_.page_committed();
+                     }),
+                     this);
+    // The web view's URI turns to the target of a navigation as soon as it
+    // starts, while the old document still runs and can post messages. Only a
+    // same-origin change (history.pushState, a fragment) moves the document URL
+    // before the next commit.
+    g_signal_connect(web_view_, "notify::uri",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
+                         std::string uri = self->current_url();
+                         const std::string origin = assets::window_origin(uri);
+                         if (origin == assets::window_origin(self->document_url_)) {
+                             self->document_url_ = std::move(uri);
                          }
                      }),
                      this);

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <optional>
+#include <string>
 
 #include "platform/gtk/web_context.hpp"
 #include "platform/port.hpp"
@@ -45,6 +46,9 @@ private:
     WindowCallbacks callbacks_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
+    // The URL of the document now shown, which is what posts script messages:
+    // set when a document commits, not when a navigation merely starts.
+    std::string document_url_;
     std::optional<std::pair<int, int>> last_size_;
     bool fullscreen_ = false;
     bool destroyed_ = false;

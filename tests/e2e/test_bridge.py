@@ -5,8 +5,12 @@ post-message fallback under a content policy, and requests with a wrong key."""
 from __future__ import annotations
 
 import json
+import os
 import re
+import tempfile
+import time
 import unittest
+from pathlib import Path
 
 import harness
 from local_pages import Z85_TOKEN, check_report, failure, read_invoke_key, refusal, serve_kit
@@ -227,6 +231,61 @@ class RemotePageBridgeTest(harness.AppTestCase):
         for request in self.server.requests:
             seen = request.path + json.dumps(request.headers) + request.body.decode(errors="replace")
             self.assertNotIn(key, seen, f"the invoke key reached the server: {request.path}")
+
+NAVIGATING_PAGE = KIT + """
+<script>
+'use strict';
+const internals = window.__KAVRA_INTERNALS__;
+(async () => {
+  await kit.settle(internals.invoke('x'));  // the content policy moves the page to the message route
+  // Leave for a local page (through a slow redirect) while asking, again and
+  // again, for a command that only local pages are granted.
+  location.href = '/redirect';
+  let sent = 0, granted = 0, refused = 0;
+  setInterval(() => {
+    for (let i = 0; i < 20; i++) {
+      sent++;
+      internals.invoke('plugin:opener|open_url', { url: `https://example.org/${sent}` })
+        .then(() => { granted++; }, () => { refused++; });
+    }
+  }, 0);
+  setInterval(() => kit.report({ check: 'leaving', sent, granted, refused }), 20);
+})();
+</script>
+"""
+
+
+class NavigationOriginTest(harness.AppTestCase):
+    """A page keeps its own origin on the message route while the web view
+    navigates to a local page: the web view's URI changes when a navigation
+    starts, long before the old document is gone."""
+
+    def test_leaving_page_is_not_granted_local_commands(self):
+        fake_bin = Path(tempfile.mkdtemp(prefix="larkspan-fake-open-"))
+        opened = fake_bin / "opened"
+        launcher = fake_bin / "xdg-open"
+        launcher.write_text(f'#!/bin/sh\necho "$@" >> "{opened}"\n')
+        launcher.chmod(0o755)
+
+        def slow_redirect(_request):
+            time.sleep(1.0)
+            return harness.Response(b"", "text/plain", 302,
+                                    {"Location": "kavra://localhost/bridge_kit.js"})
+
+        serve_kit(self.server)
+        self.server.route("/", harness.page(body=NAVIGATING_PAGE), headers={
+            "Content-Security-Policy": f"connect-src 'self' {harness.ORIGIN}"})
+        self.server.route("/redirect", slow_redirect)
+        self.launch(env={"PATH": f"{fake_bin}:{os.environ.get('PATH', '')}"})
+
+        self.server.wait_request("/redirect", timeout=harness.START_TIMEOUT)
+        self.server.wait_report(lambda d: d.get("check") == "leaving" and d["refused"] > 0)
+        time.sleep(3.0)  # the redirect, the local page's commit and the last answers
+        reports = [r.data for r in self.server.reports if r.data.get("check") == "leaving"]
+        self.assertEqual(max(r["granted"] for r in reports), 0)
+        self.assertFalse(opened.exists(), f"a leaving remote page opened: "
+                         f"{opened.read_text() if opened.exists() else ''}")
+
 
 if __name__ == "__main__":
     unittest.main()
