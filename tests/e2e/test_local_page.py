@@ -14,8 +14,8 @@ import time
 import unittest
 
 import harness
-from local_pages import (check_report, event_reports, failure, refusal, start_on_local_page,
-                         wait_event)
+from local_pages import (check_report, event_reports, failure, local_url, refusal,
+                         start_on_local_page, wait_event)
 
 DEV_SERVER_PORT = 3000
 
@@ -290,6 +290,21 @@ class WindowEventsTest(harness.AppTestCase):
         window.request_close()
         self.assertEqual(app.wait_exit(), 0)
         wait_event(self.server, "kavra://destroyed", timeout=1)
+
+    def test_listeners_of_a_previous_page_do_not_keep_the_window_open(self):
+        # The first page listens for close requests, then hands over to a page
+        # that listens only for destroyed.
+        then = local_url("window_events.html", listen="destroyed")
+        start_on_local_page(self.server, "window_events.html", listen="close-requested", then=then)
+        app = self.launch()
+        window = app.window()
+        check_report(self.server, "listening", timeout=harness.START_TIMEOUT)
+        self.server.wait_report(lambda d: isinstance(d, dict) and d.get("url") == then,
+                                timeout=harness.START_TIMEOUT)
+        window.request_close()
+        self.assertEqual(app.wait_exit(), 0)
+        wait_event(self.server, "kavra://destroyed", timeout=1)
+        self.assertEqual(event_reports(self.server, "kavra://close-requested"), [])
 
     def test_event_sizes_are_physical_pixels_at_scale_two(self):
         start_on_local_page(self.server, "window_events.html", listen="resize,move")
