@@ -92,7 +92,14 @@ private:
 }  // namespace gtk
 
 Result<std::unique_ptr<Backend>> make_backend() {
+    // The application identifier becomes the window's WM_CLASS (both parts) and
+    // its Wayland app id, which is what docks match against the installed
+    // desktop entry ru.orvane.larkspan.desktop to group the window with it.
+    g_set_prgname("ru.orvane.larkspan");
+    g_set_application_name("Larkspan");
     if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialize GTK");
+    // Set after initialisation, which derives a capitalised class from the name.
+    gdk_set_program_class("ru.orvane.larkspan");
     return std::make_unique<gtk::GtkBackend>();
 }
 
