@@ -255,6 +255,10 @@ const internals = window.__KAVRA_INTERNALS__;
 """
 
 
+def is_check(data, name: str) -> bool:
+    return isinstance(data, dict) and data.get("check") == name
+
+
 class NavigationOriginTest(harness.AppTestCase):
     """A page keeps its own origin on the message route while the web view
     navigates to a local page: the web view's URI changes when a navigation
@@ -279,9 +283,9 @@ class NavigationOriginTest(harness.AppTestCase):
         self.launch(env={"PATH": f"{fake_bin}:{os.environ.get('PATH', '')}"})
 
         self.server.wait_request("/redirect", timeout=harness.START_TIMEOUT)
-        self.server.wait_report(lambda d: d.get("check") == "leaving" and d["refused"] > 0)
+        self.server.wait_report(lambda d: is_check(d, "leaving") and d["refused"] > 0)
         time.sleep(3.0)  # the redirect, the local page's commit and the last answers
-        reports = [r.data for r in self.server.reports if r.data.get("check") == "leaving"]
+        reports = [r.data for r in self.server.reports if is_check(r.data, "leaving")]
         self.assertEqual(max(r["granted"] for r in reports), 0)
         self.assertFalse(opened.exists(), f"a leaving remote page opened: "
                          f"{opened.read_text() if opened.exists() else ''}")
