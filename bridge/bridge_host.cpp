@@ -35,9 +35,12 @@ void BridgeHost::on_main_thread(std::function<void()> task) {
     }
 }
 
-void BridgeHost::evaluate(const std::string& label, std::string script) {
-    on_main_thread([this, label, script = std::move(script)]() mutable {
-        // The window may be gone by now: then the answer is dropped.
+void BridgeHost::evaluate(const std::string& label, std::string script,
+                          std::optional<std::uint64_t> document) {
+    on_main_thread([this, label, document, script = std::move(script)]() mutable {
+        // The window, or the page that asked, may be gone by now: then the
+        // script is dropped.
+        if (document && shell_.document_generation(label) != *document) return;
         if (auto* window = shell_.window(label)) window->evaluate_script(std::move(script));
     });
 }
@@ -78,8 +81,10 @@ void BridgeHost::on_message(const std::string& label, std::string message, std::
     }
     const std::uint32_t callback = decoded->callback;
     const std::uint32_t error = decoded->error;
-    handle(label, std::move(*decoded), Responder([this, label, callback, error](Answer answer) {
-               evaluate(label, answer_script(std::move(answer), callback, error));
+    const std::uint64_t document = shell_.document_generation(label);
+    handle(label, std::move(*decoded),
+           Responder([this, label, callback, error, document](Answer answer) {
+               evaluate(label, answer_script(std::move(answer), callback, error), document);
            }));
 }
 
@@ -128,8 +133,10 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
 }
 
 Channel BridgeHost::make_channel(const std::string& label, std::uint32_t callback) {
-    return Channel(callback, channel_queue_,
-                   [this, label](std::string script) { evaluate(label, std::move(script)); });
+    const std::uint64_t document = shell_.document_generation(label);
+    return Channel(callback, channel_queue_, [this, label, document](std::string script) {
+        evaluate(label, std::move(script), document);
+    });
 }
 
 }  // namespace larkspan::bridge

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -34,7 +35,10 @@ private:
     void handle(const std::string& label, InvokeRequest request, Responder respond);
     // Runs `task` on the main thread: now when already there, else in the next loop turn.
     void on_main_thread(std::function<void()> task);
-    void evaluate(const std::string& label, std::string script);
+    // Evaluates in the window's page; with `document`, only while that document
+    // is still the one shown.
+    void evaluate(const std::string& label, std::string script,
+                  std::optional<std::uint64_t> document = std::nullopt);
 
     shell::AppShell& shell_;
     const std::string invoke_key_;

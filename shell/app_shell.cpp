@@ -117,7 +117,10 @@ platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
         };
     }
     callbacks.window_event = [this, label](const WindowEvent& event) { on_window_event(label, event); };
-    callbacks.page_committed = [this, label] { events_.forget_webview(label); };
+    callbacks.page_committed = [this, label] {
+        ++generations_[label];
+        events_.forget_webview(label);
+    };
     return callbacks;
 }
 

@@ -50,6 +50,12 @@ public:
     ExtensionList& extensions() { return extensions_; }
     platform::Backend& backend() { return backend_; }
     std::mutex& capability_lock() const { return capability_lock_; }
+    // Counts the documents a window has shown; answers meant for an older
+    // document are dropped rather than delivered to its successor.
+    std::uint64_t document_generation(const std::string& label) const {
+        auto found = generations_.find(label);
+        return found == generations_.end() ? 0 : found->second;
+    }
     // Resources that the pages of a window created.
     ResourceTable& resources(const std::string& label) { return resources_[label]; }
 
@@ -89,6 +95,7 @@ private:
     PageRoutes routes_;
     EventBus events_;
     std::map<std::string, ResourceTable> resources_;
+    std::map<std::string, std::uint64_t> generations_;
     std::map<std::string, OpenWindow> windows_;
     std::string focused_label_;
     bool setup_done_ = false;
