@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gtk/scheme_request.hpp"
+#include "platform/gtk/web_view_policies.hpp"
 
 namespace larkspan::platform::gtk {
 
@@ -30,6 +31,7 @@ WebContext::WebContext(const std::string& data_store_name) {
                                            nullptr);
     webkit_web_context_register_uri_scheme(context_.get(), kAssetScheme, &on_scheme_request, this,
                                            nullptr);
+    cancel_downloads(context_.get());
 }
 
 void WebContext::attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler asset) {

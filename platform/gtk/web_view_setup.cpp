@@ -1,6 +1,8 @@
 #include "platform/gtk/web_view_setup.hpp"
 
+#include "config/build_settings.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/web_view_policies.hpp"
 
 namespace larkspan::platform::gtk {
 
@@ -9,12 +11,8 @@ namespace {
 WebKitSettings* make_settings(const config::WindowDefinition& def) {
     WebKitSettings* settings = webkit_settings_new();
     if (def.user_agent) webkit_settings_set_user_agent(settings, def.user_agent->c_str());
-    webkit_settings_set_enable_javascript(settings, !def.javascript_disabled);
-    webkit_settings_set_enable_developer_extras(settings, def.devtools.value_or(false));
-    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-    webkit_settings_set_enable_tabs_to_links(settings, TRUE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    webkit_settings_set_enable_media_stream(settings, TRUE);
+    apply_engine_settings(settings,
+                          webview::engine_settings(def, config::mock_capture_devices_setting()));
     return settings;
 }
 
@@ -36,9 +34,11 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const WindowSpec& spec
     auto settings = GObjectPtr<WebKitSettings>::adopt(make_settings(*spec.definition));
     auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     install_scripts(content.get(), spec.scripts);
-    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings",
-                                        settings.get(), "user-content-manager", content.get(),
-                                        nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "settings", settings.get(), "user-content-manager",
+                                              content.get(), nullptr));
+    install_request_policies(view, spec.service_origin);
+    return view;
 }
 
 }  // namespace larkspan::platform::gtk
