@@ -4,6 +4,7 @@
 
 #include "assets/window_origin.hpp"
 #include "platform/gtk/compat.hpp"
+#include "platform/gtk/web_view_drag.hpp"
 #include "platform/gtk/web_view_setup.hpp"
 
 namespace larkspan::platform::gtk {
@@ -102,6 +103,7 @@ GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallb
 GtkShellWindow::~GtkShellWindow() {
     g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
     context_.detach(web_view_);
+    remove_drag_handling(web_view_);
     g_signal_handlers_disconnect_by_data(web_view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web_view_), this);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -112,6 +114,9 @@ GtkShellWindow::~GtkShellWindow() {
 void GtkShellWindow::build_web_view(const WindowSpec& spec) {
     web_view_ = create_web_view(context_.get(), spec);
     context_.attach(web_view_, callbacks_.ipc_scheme, callbacks_.asset_scheme);
+    if (spec.definition->drag_drop_enabled) {
+        install_drag_handling(web_view_, [this](const shell::WindowEvent& event) { emit(event); });
+    }
 
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
     g_signal_connect(content, "script-message-received::ipc",
