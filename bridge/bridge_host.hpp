@@ -30,6 +30,8 @@ public:
 
     // A channel whose messages are evaluated in the pages of window `label`.
     Channel make_channel(const std::string& label, std::uint32_t callback);
+    // The payloads that channels of every window have queued for fetching.
+    const ChannelDataQueue& channel_queue() const { return *channel_queue_; }
 
 private:
     void handle(const std::string& label, InvokeRequest request, Responder respond);

@@ -33,6 +33,11 @@ std::optional<Answer> ChannelDataQueue::take(std::uint32_t data_number) {
     return std::move(node.mapped());
 }
 
+std::size_t ChannelDataQueue::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
 class Channel::State {
   public:
     State(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink)

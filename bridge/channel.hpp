@@ -25,10 +25,12 @@ class ChannelDataQueue {
     std::uint32_t push(Answer payload);
     // Removes and returns the entry; nullopt when there is none.
     std::optional<Answer> take(std::uint32_t data_number);
+    // How many entries wait to be fetched.
+    std::size_t size() const;
 
   private:
     std::atomic<std::uint32_t> next_number_{0};
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::map<std::uint32_t, Answer> entries_;
 };
 

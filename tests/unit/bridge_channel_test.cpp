@@ -137,6 +137,7 @@ TEST(BridgeChannelFetch, AnswersTheEntryOnceByHeader) {
     ChannelDataQueue queue;
     const std::uint32_t json_number = queue.push(Answer::ok_json("[1]"));
     const std::uint32_t bytes_number = queue.push(Answer::ok_bytes("raw"));
+    EXPECT_EQ(queue.size(), 2u);
 
     const auto json =
         fetch_channel_data(queue, {{"kavra-channel-id", std::to_string(json_number)}});
@@ -154,6 +155,7 @@ TEST(BridgeChannelFetch, AnswersTheEntryOnceByHeader) {
         fetch_channel_data(queue, {{"Kavra-Channel-Id", std::to_string(json_number)}});
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error().message, "data not found");
+    EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST(BridgeChannelFetch, RejectsMissingOrUnreadableHeaders) {
