@@ -1,11 +1,15 @@
 // The end-to-end test variant: adds the "e2e" extension, whose `stream`
-// command sends messages of chosen kinds and sizes through a channel, and
-// grants it to the local pages of window "main". No command of the product
+// command sends messages of chosen kinds and sizes through a channel and whose
+// `queue_size` command tells how many channel payloads wait to be fetched, and
+// grants both to the local pages of window "main". No command of the product
 // takes a channel, so this is how the tests reach channels in the real engine.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -23,7 +27,7 @@ namespace {
 
 // One message to send: JSON text or raw bytes of exactly `size` bytes.
 struct Message {
-    enum class Kind { json, quoted, bytes };
+    enum class Kind { json, quoted, bytes, random };
     Kind kind = Kind::json;
     std::size_t size = 0;
 };
@@ -53,6 +57,24 @@ std::string bytes_message(std::size_t size, std::size_t index) {
     return bytes;
 }
 
+// Raw bytes from xorshift32, seeded by the stream's seed and the message
+// index: each step gives four bytes, lowest first. Unlike the pattern of
+// bytes_message, a moved or repeated block of any length shows.
+std::string random_message(std::size_t size, std::uint32_t seed, std::size_t index) {
+    std::uint32_t state = seed + static_cast<std::uint32_t>(index) * 0x9E3779B9u;
+    if (state == 0) state = 1;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; i += 4) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        for (std::size_t j = 0; j < 4 && i + j < size; ++j) {
+            bytes[i + j] = static_cast<char>((state >> (8 * j)) & 0xff);
+        }
+    }
+    return bytes;
+}
+
 Result<std::vector<Message>> read_messages(const boost::json::value& list) {
     const auto* array = list.if_array();
     if (!array) return fail("`messages` must be a list");
@@ -69,8 +91,10 @@ Result<std::vector<Message>> read_messages(const boost::json::value& list) {
             message.kind = Message::Kind::bytes;
         } else if (kind->get_string() == "quoted") {
             message.kind = Message::Kind::quoted;
+        } else if (kind->get_string() == "random") {
+            message.kind = Message::Kind::random;
         } else if (kind->get_string() != "json") {
-            return fail("`kind` is \"json\", \"quoted\" or \"bytes\"");
+            return fail("`kind` is \"json\", \"quoted\", \"bytes\" or \"random\"");
         }
         messages.push_back(message);
     }
@@ -85,6 +109,10 @@ class E2eExtension final : public shell::Extension {
     std::string_view name() const override { return "e2e"; }
 
     bool invoke(shell::Shell&, shell::Invocation& call) override {
+        if (call.command == "queue_size") {
+            call.respond(bridge::Answer::ok_json(std::to_string(bridge_.channel_queue().size())));
+            return true;
+        }
         if (call.command != "stream") return false;
         const auto* json = std::get_if<boost::json::value>(&call.body);
         const auto* args = json ? json->if_object() : nullptr;
@@ -97,12 +125,27 @@ class E2eExtension final : public shell::Extension {
         if (!callback) return fail_call(call, callback.error());
         auto messages = read_messages(*list);
         if (!messages) return fail_call(call, messages.error());
+        const auto* seed_value = args->if_contains("seed");
+        if (seed_value && !seed_value->is_number()) {
+            return fail_call(call, Error{"`seed` must be a number"});
+        }
+        const auto seed = seed_value ? seed_value->to_number<std::uint32_t>() : 0u;
+        // A pause between messages keeps a stream going while its page moves on.
+        const auto* interval_value = args->if_contains("interval_ms");
+        if (interval_value && !interval_value->is_number()) {
+            return fail_call(call, Error{"`interval_ms` must be a number"});
+        }
+        const std::chrono::milliseconds interval{
+            interval_value
+                ? std::min<std::uint32_t>(interval_value->to_number<std::uint32_t>(), 1000)
+                : 0};
 
         auto channel = std::make_shared<std::optional<bridge::Channel>>(
             bridge_.make_channel(call.webview_label, *callback));
         call.respond(bridge::Answer::ok_null());
-        shell_.spawn([channel, messages = std::move(*messages)] {
+        shell_.spawn([channel, seed, interval, messages = std::move(*messages)] {
             for (std::size_t index = 0; index < messages.size(); ++index) {
+                if (index > 0 && interval.count() > 0) std::this_thread::sleep_for(interval);
                 const Message& message = messages[index];
                 switch (message.kind) {
                     case Message::Kind::json:
@@ -113,6 +156,9 @@ class E2eExtension final : public shell::Extension {
                         break;
                     case Message::Kind::bytes:
                         (*channel)->send_bytes(bytes_message(message.size, index));
+                        break;
+                    case Message::Kind::random:
+                        (*channel)->send_bytes(random_message(message.size, seed, index));
                         break;
                 }
             }
@@ -135,12 +181,14 @@ class E2eExtension final : public shell::Extension {
 }  // namespace
 
 void extend_capabilities(bridge::CapabilitySet& capabilities) {
-    capabilities.allowed_commands["plugin:e2e|stream"] = {bridge::CommandGrant{
-        .scope_id = std::nullopt,
-        .window_patterns = {"main"},
-        .webview_patterns = {},
-        .origin = bridge::OriginKind{bridge::OriginKind::Kind::local, {}},
-    }};
+    for (const char* command : {"plugin:e2e|stream", "plugin:e2e|queue_size"}) {
+        capabilities.allowed_commands[command] = {bridge::CommandGrant{
+            .scope_id = std::nullopt,
+            .window_patterns = {"main"},
+            .webview_patterns = {},
+            .origin = bridge::OriginKind{bridge::OriginKind::Kind::local, {}},
+        }};
+    }
 }
 
 Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
