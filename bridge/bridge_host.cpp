@@ -10,6 +10,7 @@
 #include "bridge/answer_script.hpp"
 #include "bridge/decode_message.hpp"
 #include "bridge/decode_scheme.hpp"
+#include "bridge/document_guard.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/request_origin.hpp"
 #include "bridge/route.hpp"
@@ -36,11 +37,13 @@ void BridgeHost::on_main_thread(std::function<void()> task) {
 }
 
 void BridgeHost::evaluate(const std::string& label, std::string script,
-                          std::optional<std::uint64_t> document) {
-    on_main_thread([this, label, document, script = std::move(script)]() mutable {
+                          std::optional<Asker> asker) {
+    if (asker) script = only_in_origin_of(asker->page_url, script);
+    on_main_thread([this, label, asker = std::move(asker), script = std::move(script)]() mutable {
         // The window, or the page that asked, may be gone by now: then the
-        // script is dropped.
-        if (document && shell_.document_generation(label) != *document) return;
+        // script is dropped. The engine may also have moved on before telling
+        // the shell; the origin check in the script covers that.
+        if (asker && shell_.document_generation(label) != asker->document) return;
         if (auto* window = shell_.window(label)) window->evaluate_script(std::move(script));
     });
 }
@@ -81,10 +84,10 @@ void BridgeHost::on_message(const std::string& label, std::string message, std::
     }
     const std::uint32_t callback = decoded->callback;
     const std::uint32_t error = decoded->error;
-    const std::uint64_t document = shell_.document_generation(label);
+    Asker asker{shell_.document_generation(label), *frame_url};
     handle(label, std::move(*decoded),
-           Responder([this, label, callback, error, document](Answer answer) {
-               evaluate(label, answer_script(std::move(answer), callback, error), document);
+           Responder([this, label, callback, error, asker = std::move(asker)](Answer answer) {
+               evaluate(label, answer_script(std::move(answer), callback, error), asker);
            }));
 }
 
@@ -132,11 +135,14 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
     }
 }
 
-Channel BridgeHost::make_channel(const std::string& label, std::uint32_t callback) {
-    const std::uint64_t document = shell_.document_generation(label);
-    return Channel(callback, channel_queue_, [this, label, document](std::string script) {
-        evaluate(label, std::move(script), document);
-    });
+Channel BridgeHost::make_channel(const std::string& label,
+                                 const boost::urls::url_view_base& page_url,
+                                 std::uint32_t callback) {
+    Asker asker{shell_.document_generation(label), boost::urls::url(page_url)};
+    return Channel(callback, channel_queue_,
+                   [this, label, asker = std::move(asker)](std::string script) {
+                       evaluate(label, std::move(script), asker);
+                   });
 }
 
 }  // namespace larkspan::bridge

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <boost/url/url.hpp>
+
 #include "bridge/channel.hpp"
 #include "bridge/invoke_request.hpp"
 #include "platform/port.hpp"
@@ -28,8 +30,10 @@ public:
     // A string posted to the "ipc" message handler of window `label`.
     void on_message(const std::string& label, std::string message, std::string page_url);
 
-    // A channel whose messages are evaluated in the pages of window `label`.
-    Channel make_channel(const std::string& label, std::uint32_t callback);
+    // A channel whose messages are evaluated in the page of window `label`
+    // that asked for it from `page_url`, while that page is shown.
+    Channel make_channel(const std::string& label, const boost::urls::url_view_base& page_url,
+                         std::uint32_t callback);
     // The payloads that channels of every window have queued for fetching.
     const ChannelDataQueue& channel_queue() const { return *channel_queue_; }
 
@@ -37,10 +41,16 @@ private:
     void handle(const std::string& label, InvokeRequest request, Responder respond);
     // Runs `task` on the main thread: now when already there, else in the next loop turn.
     void on_main_thread(std::function<void()> task);
-    // Evaluates in the window's page; with `document`, only while that document
-    // is still the one shown.
+    // A page that asked for something: the window's document count when it
+    // asked, and the URL it asked from.
+    struct Asker {
+        std::uint64_t document;
+        boost::urls::url page_url;
+    };
+    // Evaluates in the window's page; with `asker`, only while that page is
+    // still the one shown.
     void evaluate(const std::string& label, std::string script,
-                  std::optional<std::uint64_t> document = std::nullopt);
+                  std::optional<Asker> asker = std::nullopt);
 
     shell::AppShell& shell_;
     const std::string invoke_key_;

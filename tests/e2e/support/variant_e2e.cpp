@@ -141,7 +141,7 @@ class E2eExtension final : public shell::Extension {
                 : 0};
 
         auto channel = std::make_shared<std::optional<bridge::Channel>>(
-            bridge_.make_channel(call.webview_label, *callback));
+            bridge_.make_channel(call.webview_label, call.page_url, *callback));
         call.respond(bridge::Answer::ok_null());
         shell_.spawn([channel, seed, interval, messages = std::move(*messages)] {
             for (std::size_t index = 0; index < messages.size(); ++index) {
