@@ -41,9 +41,13 @@ void BridgeHost::evaluate(const std::string& label, std::string script,
     if (asker) script = only_in_origin_of(asker->page_url, script);
     on_main_thread([this, label, asker = std::move(asker), script = std::move(script)]() mutable {
         // The window, or the page that asked, may be gone by now: then the
-        // script is dropped. The engine may also have moved on before telling
-        // the shell; the origin check in the script covers that.
-        if (asker && shell_.document_generation(label) != asker->document) return;
+        // script is dropped, with any payload it was to fetch. The engine may
+        // also have moved on before telling the shell; the origin check in the
+        // script covers that, and the commit drops the payloads.
+        if (asker && shell_.document_generation(label) != asker->document) {
+            channel_queue_->drop_all_but(label, shell_.document_generation(label));
+            return;
+        }
         if (auto* window = shell_.window(label)) window->evaluate_script(std::move(script));
     });
 }
@@ -89,6 +93,10 @@ void BridgeHost::on_message(const std::string& label, std::string message, std::
            Responder([this, label, callback, error, asker = std::move(asker)](Answer answer) {
                evaluate(label, answer_script(std::move(answer), callback, error), asker);
            }));
+}
+
+void BridgeHost::on_page_committed(const std::string& label) {
+    channel_queue_->drop_all_but(label, shell_.document_generation(label));
 }
 
 void BridgeHost::handle(const std::string& label, InvokeRequest request, Responder respond) {
@@ -139,10 +147,13 @@ Channel BridgeHost::make_channel(const std::string& label,
                                  const boost::urls::url_view_base& page_url,
                                  std::uint32_t callback) {
     Asker asker{shell_.document_generation(label), boost::urls::url(page_url)};
-    return Channel(callback, channel_queue_,
-                   [this, label, asker = std::move(asker)](std::string script) {
-                       evaluate(label, std::move(script), asker);
-                   });
+    ChannelOwner owner{label, asker.document};
+    return Channel(
+        callback, channel_queue_,
+        [this, label, asker = std::move(asker)](std::string script) {
+            evaluate(label, std::move(script), asker);
+        },
+        std::move(owner));
 }
 
 }  // namespace larkspan::bridge

@@ -29,6 +29,8 @@ public:
                            platform::SchemeResponder respond);
     // A string posted to the "ipc" message handler of window `label`.
     void on_message(const std::string& label, std::string message, std::string page_url);
+    // Window `label` shows a new document: what the old one left unfetched goes.
+    void on_page_committed(const std::string& label);
 
     // A channel whose messages are evaluated in the page of window `label`
     // that asked for it from `page_url`, while that page is shown.

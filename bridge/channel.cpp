@@ -19,10 +19,10 @@ constexpr std::string_view channel_id_header = "Kavra-Channel-Id";
 
 }  // namespace
 
-std::uint32_t ChannelDataQueue::push(Answer payload) {
+std::uint32_t ChannelDataQueue::push(Answer payload, ChannelOwner owner) {
     const std::uint32_t number = next_number_.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(number, std::move(payload));
+    entries_.insert_or_assign(number, Entry{std::move(payload), std::move(owner)});
     return number;
 }
 
@@ -30,7 +30,15 @@ std::optional<Answer> ChannelDataQueue::take(std::uint32_t data_number) {
     std::lock_guard lock(mutex_);
     auto node = entries_.extract(data_number);
     if (node.empty()) return std::nullopt;
-    return std::move(node.mapped());
+    return std::move(node.mapped().payload);
+}
+
+void ChannelDataQueue::drop_all_but(std::string_view label, std::uint64_t document) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const auto& entry) {
+        const ChannelOwner& owner = entry.second.owner;
+        return owner.label == label && owner.document != document;
+    });
 }
 
 std::size_t ChannelDataQueue::size() const {
@@ -40,8 +48,12 @@ std::size_t ChannelDataQueue::size() const {
 
 class Channel::State {
   public:
-    State(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink)
-        : callback_(callback), queue_(std::move(queue)), sink_(std::move(sink)) {}
+    State(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink,
+          ChannelOwner owner)
+        : callback_(callback),
+          queue_(std::move(queue)),
+          sink_(std::move(sink)),
+          owner_(std::move(owner)) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
@@ -64,7 +76,7 @@ class Channel::State {
                                       fmt::format("{{ message: {}, index: {} }}", message, index)));
             return;
         }
-        const std::uint32_t data_number = queue_->push(std::move(payload));
+        const std::uint32_t data_number = queue_->push(std::move(payload), owner_);
         sink_(fmt::format(
             "window.__KAVRA_INTERNALS__.invoke('{}', null, {{ headers: {{ '{}': '{}' }} }})"
             ".then((response) => window.__KAVRA_INTERNALS__.runCallback({}, {{ message: response, "
@@ -77,10 +89,13 @@ class Channel::State {
     std::atomic<std::uint32_t> next_index_{0};
     std::shared_ptr<ChannelDataQueue> queue_;
     Sink sink_;
+    ChannelOwner owner_;
 };
 
-Channel::Channel(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink)
-    : state_(std::make_shared<State>(callback, std::move(queue), std::move(sink))) {}
+Channel::Channel(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink,
+                 ChannelOwner owner)
+    : state_(
+          std::make_shared<State>(callback, std::move(queue), std::move(sink), std::move(owner))) {}
 
 std::uint32_t Channel::callback() const {
     return state_->callback();

@@ -17,21 +17,36 @@
 
 namespace larkspan::bridge {
 
+// The page a queued channel payload waits for: a window and the count of the
+// document it shows.
+struct ChannelOwner {
+    std::string label;
+    std::uint64_t document = 0;
+};
+
 // Large channel payloads waiting for the page to fetch them, shared by all
 // web views. Any thread.
 class ChannelDataQueue {
   public:
     // Stores a JSON or bytes answer under the next data number and returns it.
-    std::uint32_t push(Answer payload);
+    std::uint32_t push(Answer payload, ChannelOwner owner = {});
     // Removes and returns the entry; nullopt when there is none.
     std::optional<Answer> take(std::uint32_t data_number);
+    // Removes the entries of window `label` that wait for a document other
+    // than `document`: those pages are gone and will never fetch them.
+    void drop_all_but(std::string_view label, std::uint64_t document);
     // How many entries wait to be fetched.
     std::size_t size() const;
 
   private:
+    struct Entry {
+        Answer payload;
+        ChannelOwner owner;
+    };
+
     std::atomic<std::uint32_t> next_number_{0};
     mutable std::mutex mutex_;
-    std::map<std::uint32_t, Answer> entries_;
+    std::map<std::uint32_t, Entry> entries_;
 };
 
 // A stream of messages from a command to a page callback. Copies share one
@@ -44,7 +59,9 @@ class Channel {
     // thread itself.
     using Sink = std::function<void(std::string script)>;
 
-    Channel(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink);
+    // Queued payloads are stored for `owner`, the page that receives the messages.
+    Channel(std::uint32_t callback, std::shared_ptr<ChannelDataQueue> queue, Sink sink,
+            ChannelOwner owner = {});
 
     std::uint32_t callback() const;
 

@@ -120,6 +120,7 @@ platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
     callbacks.page_committed = [this, label] {
         ++generations_[label];
         events_.forget_webview(label);
+        if (routes_.page_committed) routes_.page_committed(label);
     };
     return callbacks;
 }

@@ -26,6 +26,8 @@ struct PageRoutes {
     std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)> asset_scheme;
     std::function<void(const std::string& label, std::string message, std::string page_url)> ipc_message;
     std::function<std::vector<platform::UserScript>(const std::string& label)> page_scripts;
+    // After the window's document count has moved on to a new document.
+    std::function<void(const std::string& label)> page_committed;
 };
 
 // The running shell: windows, their events and the application's lifecycle.

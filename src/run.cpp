@@ -94,6 +94,9 @@ shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge
     routes.ipc_message = [&bridge](const std::string& label, std::string message, std::string url) {
         bridge.on_message(label, std::move(message), std::move(url));
     };
+    routes.page_committed = [&bridge](const std::string& label) {
+        bridge.on_page_committed(label);
+    };
     routes.asset_scheme = [&context, base](const std::string& label, HttpRequest request,
                                            platform::SchemeResponder respond) {
         // Every answer names the origin of the window's own start URL.

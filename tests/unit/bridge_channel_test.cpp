@@ -114,6 +114,25 @@ TEST(BridgeChannel, IndicesAndDataNumbersAreUniqueAcrossThreads) {
     for (std::uint32_t n = 0; n < 200; ++n) EXPECT_TRUE(queue->take(n).has_value()) << n;
 }
 
+TEST(BridgeChannel, QueuedPayloadsGoWithTheDocumentTheyWereFor) {
+    auto queue = std::make_shared<ChannelDataQueue>();
+    {
+        Channel channel(3, queue, Recorder{}.sink(), ChannelOwner{"main", 1});
+        channel.send_bytes(std::string(4096, 'x'));
+        channel.send_json(json_of_size(9000));
+    }
+    const std::uint32_t current = queue->push(Answer::ok_bytes("kept"), {"main", 2});
+    const std::uint32_t other_window = queue->push(Answer::ok_bytes("other"), {"other", 1});
+    ASSERT_EQ(queue->size(), 4u);
+
+    queue->drop_all_but("main", 2);
+    EXPECT_EQ(queue->size(), 2u);
+    EXPECT_FALSE(queue->take(0).has_value());
+    EXPECT_FALSE(queue->take(1).has_value());
+    EXPECT_EQ(queue->take(current)->data, "kept");
+    EXPECT_EQ(queue->take(other_window)->data, "other");
+}
+
 TEST(BridgeChannel, ParsesChannelArguments) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"__CHANNEL__:12", "12"},
