@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include <fmt/format.h>
 #include <boost/json/array.hpp>
 #include <boost/json/string.hpp>
 
@@ -101,6 +102,16 @@ Result<std::vector<Message>> read_messages(const boost::json::value& list) {
     return messages;
 }
 
+// The unsigned 32-bit number `key` of the arguments; 0 when it is absent.
+Result<std::uint32_t> optional_u32(const boost::json::object& args, std::string_view key) {
+    const auto* value = args.if_contains(key);
+    if (!value) return 0u;
+    boost::system::error_code ec;
+    const auto number = value->to_number<std::uint32_t>(ec);
+    if (ec) return fail(fmt::format("`{}` must be a number from 0 to 4294967295", key));
+    return number;
+}
+
 class E2eExtension final : public shell::Extension {
   public:
     E2eExtension(shell::AppShell& shell, bridge::BridgeHost& bridge)
@@ -125,25 +136,17 @@ class E2eExtension final : public shell::Extension {
         if (!callback) return fail_call(call, callback.error());
         auto messages = read_messages(*list);
         if (!messages) return fail_call(call, messages.error());
-        const auto* seed_value = args->if_contains("seed");
-        if (seed_value && !seed_value->is_number()) {
-            return fail_call(call, Error{"`seed` must be a number"});
-        }
-        const auto seed = seed_value ? seed_value->to_number<std::uint32_t>() : 0u;
+        const auto seed = optional_u32(*args, "seed");
+        if (!seed) return fail_call(call, seed.error());
         // A pause between messages keeps a stream going while its page moves on.
-        const auto* interval_value = args->if_contains("interval_ms");
-        if (interval_value && !interval_value->is_number()) {
-            return fail_call(call, Error{"`interval_ms` must be a number"});
-        }
-        const std::chrono::milliseconds interval{
-            interval_value
-                ? std::min<std::uint32_t>(interval_value->to_number<std::uint32_t>(), 1000)
-                : 0};
+        const auto interval_ms = optional_u32(*args, "interval_ms");
+        if (!interval_ms) return fail_call(call, interval_ms.error());
+        const std::chrono::milliseconds interval{std::min<std::uint32_t>(*interval_ms, 1000)};
 
         auto channel = std::make_shared<std::optional<bridge::Channel>>(
             bridge_.make_channel(call.webview_label, call.page_url, *callback));
         call.respond(bridge::Answer::ok_null());
-        shell_.spawn([channel, seed, interval, messages = std::move(*messages)] {
+        shell_.spawn([channel, seed = *seed, interval, messages = std::move(*messages)] {
             for (std::size_t index = 0; index < messages.size(); ++index) {
                 if (index > 0 && interval.count() > 0) std::this_thread::sleep_for(interval);
                 const Message& message = messages[index];
