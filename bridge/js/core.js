@@ -25,9 +25,14 @@
   }
 
   // Registers `callback` under a fresh random id and returns the id. A
-  // callback registered with `once` removes itself before it runs.
+  // callback registered with `once` removes itself before it runs. The id is
+  // one no live callback has: with thousands of calls in flight, random ids
+  // meet, and two calls under one id would take each other's answers.
   function transformCallback(callback, once = false) {
-    const id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    let id;
+    do {
+      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    } while (callbacks.has(id));
     callbacks.set(id, (data) => {
       if (once) {
         unregisterCallback(id);

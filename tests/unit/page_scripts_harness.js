@@ -404,6 +404,25 @@ scenarios['callbacks run once and unknown ids warn'] = async () => {
   assert.equal(page.internals.callbacks.has(id), false);
 };
 
+scenarios['a new callback never takes the id of a live one'] = async () => {
+  const page = makePage();
+  const draws = [5, 5, 5, 6, 5];
+  page.window.crypto.getRandomValues = (array) => {
+    array[0] = draws.shift();
+    return array;
+  };
+  const seen = [];
+  const first = page.internals.transformCallback((data) => seen.push(`first ${data}`));
+  const second = page.internals.transformCallback((data) => seen.push(`second ${data}`));
+  assert.deepEqual([first, second], [5, 6]);
+  page.internals.runCallback(first, 1);
+  page.internals.runCallback(second, 2);
+  assert.deepEqual(seen, ['first 1', 'second 2']);
+  // Once its owner is gone, an id may be drawn again.
+  page.internals.unregisterCallback(first);
+  assert.equal(page.internals.transformCallback(() => {}), 5);
+};
+
 // A page that patches built-ins after the scripts ran must not see the key,
 // on either route.
 scenarios['patched built-ins never see the invoke key'] = async () => {
