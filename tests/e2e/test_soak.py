@@ -50,7 +50,16 @@ def thread_count(pid: int) -> int:
 
 
 def fd_count(pid: int) -> int:
-    return len(os.listdir(f"/proc/{pid}/fd"))
+    """Open descriptors, less the /proc and /sys files of the engine's memory
+    pressure monitor, which it opens once, seconds after start."""
+    count = 0
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        count += not target.startswith(("/proc/", "/sys/"))
+    return count
 
 
 class InvokeFloodTest(harness.AppTestCase):
@@ -79,7 +88,8 @@ class InvokeFloodTest(harness.AppTestCase):
     def assert_round(self, data: dict) -> None:
         calls = self.CALLS
         per_kind = calls // 5
-        self.assertEqual((data["settled"], data["pending"], data["doubleSettled"]), (calls, 0, 0))
+        self.assertEqual((data["settled"], data["pending"], data["doubleSettled"]), (calls, 0, 0),
+                         f"calls never settled: {data['pendingCalls']}")
         self.assertEqual(data["wrongCount"], 0, data["wrong"])
         self.assertEqual(data["kinds"], {
             "granted": {"resolved": per_kind, "rejected": 0, "right": per_kind},
@@ -93,9 +103,11 @@ class InvokeFloodTest(harness.AppTestCase):
             f"refused rejected: {refusal('plugin:window|close')['error']}": per_kind,
             f"missing rejected: {failure('Command x not found')['error']}": per_kind,
         })
-        # Of each call's two callbacks exactly one ran, once; none is left
-        # behind and no answer came for an id the page did not know.
+        # Of each call's two callbacks exactly one ran, once; none took the id
+        # of another live one, none is left behind and no answer came for an
+        # id the page did not know.
         self.assertEqual(data["runs"], {"1": calls})
+        self.assertEqual(data["overwrites"], 0)
         self.assertEqual(data["registryLeft"], 0)
         self.assertEqual(data["unknownCallbackWarnings"], 0)
 
@@ -206,10 +218,10 @@ class WebProcessKillTest(harness.AppTestCase):
     test_timeout = 240
     KILLS = 20
     WARM_UP_KILLS = 5
-    # Growth allowed after the warm-up kills (the first crash sets up what
-    # later ones reuse): one descriptor leaked per kill would add 15.
-    FD_GROWTH_BOUND = 8
-    THREAD_GROWTH_BOUND = 4
+    # Growth allowed after the warm-up kills: one descriptor leaked per kill
+    # would add 15.
+    FD_GROWTH_BOUND = 3
+    THREAD_GROWTH_BOUND = 3
 
     PAGE = """
 <script src='/bridge_kit.js'></script>

@@ -64,8 +64,11 @@ window.soakKit = (() => {
       runs,
       warnings,
       registry,
+      // Registrations under an id that a live callback already had.
+      overwrites: 0,
       // Called with { owner, runs } when a call's callbacks run a second
-      // time, and with { warning } for an answer to an unknown callback id.
+      // time, with { warning } for an answer to an unknown callback id and
+      // with { overwritten } when a registration replaces a live callback.
       onAnomaly: () => {},
       register(who, fn) {
         owner = who;
@@ -80,6 +83,10 @@ window.soakKit = (() => {
       },
     };
     registry.set = (id, callback) => {
+      if (registry.has(id)) {
+        watcher.overwrites += 1;
+        watcher.onAnomaly({ overwritten: id });
+      }
       if (owner === null) return set(id, callback);
       const counted = owner;
       runs.set(counted, runs.get(counted) || 0);
