@@ -4,24 +4,15 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
+#include "assets/window_origin.hpp"
 #include "config/labels.hpp"
 #include "config/start_url.hpp"
 
 namespace larkspan::shell {
 
 namespace {
-
-// "scheme://host[:port]" of the start URL; capture devices are granted to it.
-std::string origin_of(const std::string& url) {
-    auto parsed = boost::urls::parse_absolute_uri(url);
-    if (!parsed || !parsed->has_authority() || parsed->host().empty()) return "null";
-    std::string origin = fmt::format("{}://{}", parsed->scheme(), parsed->encoded_host().decode());
-    if (parsed->has_port()) origin += ":" + std::string(parsed->port());
-    return origin;
-}
 
 std::string delivery_script(const PageEvent& event, const std::vector<std::uint32_t>& ids) {
     return fmt::format(
@@ -88,7 +79,8 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
     spec.icon = context_.default_window_icon;
     if (routes_.page_scripts) spec.scripts = routes_.page_scripts(definition.label);
     spec.data_store_name = context_.config.identifier;
-    spec.service_origin = origin_of(*url);
+    // Capture devices are granted to this origin.
+    spec.service_origin = assets::window_origin(*url);
 
     auto window = backend_.create_window(std::move(spec), callbacks_for(definition.label));
     if (!window) return fail("runtime error: failed to create webview: " + window.error().message);
