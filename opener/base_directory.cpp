@@ -13,30 +13,37 @@
 namespace larkspan::opener {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, BaseDirectory>, 23> kVariables{{
-    {"$AUDIO", BaseDirectory::audio},
-    {"$CACHE", BaseDirectory::cache},
-    {"$CONFIG", BaseDirectory::config},
-    {"$DATA", BaseDirectory::data},
-    {"$LOCALDATA", BaseDirectory::local_data},
-    {"$DOCUMENT", BaseDirectory::document},
-    {"$DOWNLOAD", BaseDirectory::download},
-    {"$PICTURE", BaseDirectory::picture},
-    {"$PUBLIC", BaseDirectory::public_share},
-    {"$VIDEO", BaseDirectory::video},
-    {"$RESOURCE", BaseDirectory::resource},
-    {"$TEMP", BaseDirectory::temp},
-    {"$APPCONFIG", BaseDirectory::app_config},
-    {"$APPDATA", BaseDirectory::app_data},
-    {"$APPLOCALDATA", BaseDirectory::app_local_data},
-    {"$APPCACHE", BaseDirectory::app_cache},
-    {"$APPLOG", BaseDirectory::app_log},
-    {"$DESKTOP", BaseDirectory::desktop},
-    {"$EXE", BaseDirectory::executable},
-    {"$FONT", BaseDirectory::font},
-    {"$HOME", BaseDirectory::home},
-    {"$RUNTIME", BaseDirectory::runtime},
-    {"$TEMPLATE", BaseDirectory::template_},
+// Each directory with its scope variable and the name pages use for it.
+struct NamedDirectory {
+    std::string_view variable;
+    std::string_view name;
+    BaseDirectory directory;
+};
+
+constexpr std::array<NamedDirectory, 23> kDirectories{{
+    {"$AUDIO", "Audio", BaseDirectory::audio},
+    {"$CACHE", "Cache", BaseDirectory::cache},
+    {"$CONFIG", "Config", BaseDirectory::config},
+    {"$DATA", "Data", BaseDirectory::data},
+    {"$LOCALDATA", "LocalData", BaseDirectory::local_data},
+    {"$DOCUMENT", "Document", BaseDirectory::document},
+    {"$DOWNLOAD", "Download", BaseDirectory::download},
+    {"$PICTURE", "Picture", BaseDirectory::picture},
+    {"$PUBLIC", "Public", BaseDirectory::public_share},
+    {"$VIDEO", "Video", BaseDirectory::video},
+    {"$RESOURCE", "Resource", BaseDirectory::resource},
+    {"$TEMP", "Temp", BaseDirectory::temp},
+    {"$APPCONFIG", "AppConfig", BaseDirectory::app_config},
+    {"$APPDATA", "AppData", BaseDirectory::app_data},
+    {"$APPLOCALDATA", "AppLocalData", BaseDirectory::app_local_data},
+    {"$APPCACHE", "AppCache", BaseDirectory::app_cache},
+    {"$APPLOG", "AppLog", BaseDirectory::app_log},
+    {"$DESKTOP", "Desktop", BaseDirectory::desktop},
+    {"$EXE", "Executable", BaseDirectory::executable},
+    {"$FONT", "Font", BaseDirectory::font},
+    {"$HOME", "Home", BaseDirectory::home},
+    {"$RUNTIME", "Runtime", BaseDirectory::runtime},
+    {"$TEMPLATE", "Template", BaseDirectory::template_},
 }};
 
 std::optional<std::string> text_of(const char* directory) {
@@ -67,8 +74,15 @@ Result<std::optional<std::string>> executable_directory() {
 }  // namespace
 
 std::optional<BaseDirectory> base_directory_from_variable(std::string_view variable) {
-    for (const auto& [name, directory] : kVariables) {
-        if (name == variable) return directory;
+    for (const auto& entry : kDirectories) {
+        if (entry.variable == variable) return entry.directory;
+    }
+    return std::nullopt;
+}
+
+std::optional<BaseDirectory> base_directory_from_name(std::string_view name) {
+    for (const auto& entry : kDirectories) {
+        if (entry.name == name) return entry.directory;
     }
     return std::nullopt;
 }

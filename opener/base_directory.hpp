@@ -39,6 +39,10 @@ enum class BaseDirectory {
 // The directory named by a variable such as "$HOME" (exact, case-sensitive).
 std::optional<BaseDirectory> base_directory_from_variable(std::string_view variable);
 
+// The directory named as pages name it: "Home", "AppData", "Executable"…
+// (exact, case-sensitive).
+std::optional<BaseDirectory> base_directory_from_name(std::string_view name);
+
 // Tells which directory a base directory stands for: a path, no value when
 // this system has no such directory, or an error when it cannot be told.
 using BaseDirectoryResolver = std::function<Result<std::optional<std::string>>(BaseDirectory)>;
