@@ -17,7 +17,7 @@ class CrashBackoff {
     // Crashes of one streak that are reloaded without waiting.
     static constexpr int free_reloads = 3;
     static constexpr Delay first_delay{1000};
-    static constexpr Delay longest_delay{30000};
+    static constexpr Delay longest_delay{10000};
     // A streak ends once the page has run this long after its last reload.
     static constexpr Delay quiet_period{30000};
 

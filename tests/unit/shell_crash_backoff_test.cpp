@@ -15,7 +15,7 @@ using std::chrono::seconds;
 TEST(CrashBackoff, ScheduleIsFreeThenDoublingThenBounded) {
     const std::vector<std::pair<int, long long>> schedule = {
         {1, 0},    {2, 0},     {3, 0},     {4, 1000},   {5, 2000},   {6, 4000},
-        {7, 8000}, {8, 16000}, {9, 30000}, {10, 30000}, {40, 30000}, {1000000, 30000},
+        {7, 8000}, {8, 10000}, {9, 10000}, {10, 10000}, {40, 10000}, {1000000, 10000},
     };
     for (const auto& [crash, expected] : schedule) {
         EXPECT_EQ(CrashBackoff::delay_for(crash).count(), expected) << "crash " << crash;
@@ -43,7 +43,7 @@ TEST(CrashBackoff, APageThatCrashesRightAfterEachReloadWaitsLongerEachTime) {
         now += delay + milliseconds(200);
     }
     const std::vector<long long> expected = {0,    0,     0,     1000,  2000,  4000,
-                                             8000, 16000, 30000, 30000, 30000, 30000};
+                                             8000, 10000, 10000, 10000, 10000, 10000};
     EXPECT_EQ(delays, expected);
     EXPECT_EQ(backoff.streak(), 12);
 }
