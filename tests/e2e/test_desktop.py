@@ -15,6 +15,7 @@ from pathlib import Path
 
 import harness
 from harness import App, AppTestCase, page
+from local_pages import check_report, event_reports, start_on_local_page, wait_event
 
 HERE = Path(__file__).resolve().parent
 
@@ -117,6 +118,17 @@ class SessionEndTest(AppTestCase):
                 self.server.wait_report(kind("loaded"), timeout=harness.START_TIMEOUT)
                 os.kill(app.pid, signum)
                 self.assertEqual(app.wait_exit(), 0, app.stderr[-2000:])
+
+    def test_session_end_sends_no_close_events_a_page_could_refuse(self):
+        start_on_local_page(self.server, "window_events.html", listen="close-requested,destroyed")
+        app = self.launch()
+        app.window()
+        check_report(self.server, "listening", timeout=harness.START_TIMEOUT)
+        os.kill(app.pid, signal.SIGTERM)
+        self.assertEqual(app.wait_exit(), 0, app.stderr[-2000:])
+        time.sleep(0.5)
+        self.assertEqual(event_reports(self.server, "kavra://close-requested"), [])
+        self.assertEqual(event_reports(self.server, "kavra://destroyed"), [])
 
     def test_signal_during_start_up_quits_with_status_zero(self):
         app = self.launch()
@@ -355,6 +367,22 @@ class DarkStyleTest(AppTestCase):
         app.window().key("ctrl+q")
         self.assertEqual(app.wait_exit(), 0)
 
+    def test_theme_window_event_carries_the_new_theme(self):
+        portal = PortalStandIn(self, self.bus, "light")
+        start_on_local_page(self.server, "window_events.html", listen="theme-changed")
+        app = self.launch_on_bus()
+        app.window()
+        check_report(self.server, "listening", timeout=harness.START_TIMEOUT)
+        portal.set("dark")
+        self.assertEqual(wait_event(self.server, "kavra://theme-changed")["payload"], "dark")
+        portal.set("light")
+        self.assertEqual(wait_event(self.server, "kavra://theme-changed", count=2)["payload"],
+                         "light")
+        # The same preference again is no change.
+        portal.set("light")
+        time.sleep(1.0)
+        self.assertEqual(len(event_reports(self.server, "kavra://theme-changed")), 2)
+
     def test_start_up_answers_that_leave_the_toolkit_default(self):
         cases = [("no portal", None), ("wrong type", ("bad",)), ("no preference", ("none",))]
         for name, portal_args in cases:
@@ -394,6 +422,52 @@ class CrashLoopTest(AppTestCase):
                       app.stderr)
         self.assertNotIn("3 times", app.stderr)
         self.assertTrue(app.running())
+
+
+SPELLING_PAGE = page("""
+const box = document.getElementById("box");
+box.focus();
+report({kind: "ready"});
+""", head="<style>body { margin: 0; background: #fff }"
+          "#box { font: 40px sans-serif; width: 1200px; height: 300px; color: #000;"
+          " border: 0; outline: 0; caret-color: transparent; resize: none }</style>",
+   body="<textarea id='box' spellcheck='true'></textarea>")
+
+
+def red_pixels(image: Path) -> int:
+    """How many pixels of the image are clearly red (the misspelling marks)."""
+    if not shutil.which("convert"):
+        raise unittest.SkipTest("ImageMagick is not installed")
+    done = subprocess.run(["convert", str(image), "-alpha", "off", "-fuzz", "30%", "-fill",
+                           "black", "+opaque", "red", "-fill", "white", "-opaque", "red",
+                           "-format", "%[fx:round(mean*w*h)]", "info:"],
+                          capture_output=True, text=True, timeout=60, check=True)
+    return int(float(done.stdout.strip() or 0))
+
+
+class SpellingTest(AppTestCase):
+
+    def test_misspelled_words_in_a_field_are_marked_in_the_users_language(self):
+        if not Path("/usr/share/hunspell/en_US.dic").exists():
+            self.skipTest("no en_US dictionary (scripts/install-deps installs hunspell-en-us)")
+        self.server.route("/", SPELLING_PAGE)
+        app = self.launch(env={"LANG": "en_US.UTF-8", "LANGUAGE": "", "LC_ALL": "",
+                               "LC_MESSAGES": ""})
+        window = app.window()
+        self.server.wait_report(kind("ready"), timeout=harness.START_TIMEOUT)
+        window.activate()
+        shots = Path(tempfile.mkdtemp(prefix="larkspan-e2e-spelling-"))
+        self.addCleanup(shutil.rmtree, shots, True)
+
+        harness.x("xdotool", "type", "--delay", "30", "the quick brown fox jumps over it ")
+        time.sleep(1.5)
+        self.assertEqual(red_pixels(window.screenshot(shots / "correct.png")), 0)
+
+        harness.x("xdotool", "type", "--delay", "30", "thsi sentense is mispeled ")
+        harness.poll(lambda: red_pixels(window.screenshot(shots / "misspelled.png")) > 20,
+                     harness.WAIT_TIMEOUT, "red misspelling marks under the words", interval=1)
+        window.key("ctrl+q")
+        self.assertEqual(app.wait_exit(), 0)
 
 
 if __name__ == "__main__":
