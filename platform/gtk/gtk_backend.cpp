@@ -130,6 +130,12 @@ class GtkBackend final : public Backend {
             g_clear_error(&error);
             return true;
         }
+        if (!g_application_get_dbus_connection(G_APPLICATION(application_))) {
+            std::fputs(
+                "larkspan: no session bus; this instance runs without checking for another\n",
+                stderr);
+            return true;
+        }
         if (!g_application_get_is_remote(G_APPLICATION(application_))) return true;
         // Another instance holds the name: ask it to show itself (this carries
         // the startup notification id, so its window may take the focus) and

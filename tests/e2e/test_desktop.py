@@ -207,6 +207,7 @@ class SingleInstanceTest(AppTestCase):
         self.server.wait_report(kind("loaded"), timeout=harness.START_TIMEOUT)
         window.key("ctrl+q")
         self.assertEqual(app.wait_exit(), 0, app.stderr[-2000:])
+        self.assertIn("no session bus", app.stderr)
 
 
 # Ctrl+Z, Ctrl+Shift+Z and Ctrl+A in the editor are the page's own (it prevents
