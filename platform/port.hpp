@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,10 +54,13 @@ struct WindowCallbacks {
     std::function<void(const shell::WindowEvent&)> window_event;
     // A new document was committed in the web view.
     std::function<void()> page_committed;
+    // The web content process that rendered the page has died; the page shows
+    // nothing until the web view is reloaded.
+    std::function<void()> web_process_terminated;
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 
     virtual const std::string& label() const = 0;
@@ -74,6 +78,8 @@ public:
     virtual void minimize() = 0;
     virtual void toggle_maximize() = 0;
     virtual void toggle_fullscreen() = 0;
+    // Shows the window, un-minimised, raised and focused.
+    virtual void present() = 0;
     // Closes the native window: it disappears and the destroyed event follows.
     // The web view stays alive until the object is deleted.
     virtual void destroy() = 0;
@@ -86,16 +92,37 @@ public:
 // Menu item activations come back as the item's action name ("copy:").
 using MenuActivation = std::function<void(const std::string& action)>;
 
+// What the loop calls on the main thread.
+struct LoopHooks {
+    // Once, on the first loop turn, unless the loop was told to quit before.
+    std::function<void()> start;
+    // The desktop session ends: SIGTERM, SIGHUP or SIGINT arrived, or the
+    // connection to the display was lost.
+    std::function<void()> session_end;
+    // Another launch of the application asked this instance to show itself.
+    std::function<void()> reopen;
+};
+
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Any thread: runs `task` on the main thread in a later loop turn.
     virtual void post(std::function<void()> task) = 0;
 
-    // Runs the loop until quit(); `on_start` runs once on the first loop turn.
-    // Returns the status given to quit().
-    virtual int run(std::function<void()> on_start) = 0;
+    // Main thread: runs `task` in a later loop turn, `delay` from now.
+    virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+
+    // Claims the application identifier on the desktop session, before any
+    // window exists. False when another instance already holds it: that one
+    // has been asked to show itself, and this process should end.
+    virtual bool claim_instance(const std::string& identifier) = 0;
+
+    // Runs the loop until quit(). Returns the status given to quit().
+    virtual int run(LoopHooks hooks) = 0;
+    // Stops the loop; the first call decides the status. With status 0 the web
+    // engine first writes what the pages stored (cookies) to disk, for a
+    // bounded time, while the loop still runs.
     virtual void quit(int status) = 0;
 
     // Installs the application menu; it is drawn in every window built later.
@@ -107,5 +134,10 @@ public:
 
 // The backend of this platform. Must be called on the process's main thread.
 Result<std::unique_ptr<Backend>> make_backend();
+
+// Catches the signals that end a desktop session (SIGTERM, SIGHUP, SIGINT) from
+// now on: they reach LoopHooks::session_end once the loop runs, and are
+// ignored once it has stopped. Call first thing on the main thread.
+void catch_session_end_signals();
 
 }  // namespace larkspan::platform

@@ -1,10 +1,12 @@
 #include "shell/app_shell.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include <fmt/format.h>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <fmt/format.h>
 
 #include "assets/window_origin.hpp"
 #include "config/labels.hpp"
@@ -34,7 +36,9 @@ AppShell::~AppShell() {
     if (pool_) pool_->join();
 }
 
-void AppShell::post(std::function<void()> task) { backend_.post(std::move(task)); }
+void AppShell::post(std::function<void()> task) {
+    backend_.post(std::move(task));
+}
 
 void AppShell::spawn(std::function<void()> task) {
     std::call_once(pool_once_, [this] {
@@ -94,12 +98,14 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
 platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
     platform::WindowCallbacks callbacks;
     if (routes_.ipc_scheme) {
-        callbacks.ipc_scheme = [this, label](HttpRequest request, platform::SchemeResponder respond) {
+        callbacks.ipc_scheme = [this, label](HttpRequest request,
+                                             platform::SchemeResponder respond) {
             routes_.ipc_scheme(label, std::move(request), std::move(respond));
         };
     }
     if (routes_.asset_scheme) {
-        callbacks.asset_scheme = [this, label](HttpRequest request, platform::SchemeResponder respond) {
+        callbacks.asset_scheme = [this, label](HttpRequest request,
+                                               platform::SchemeResponder respond) {
             routes_.asset_scheme(label, std::move(request), std::move(respond));
         };
     }
@@ -108,7 +114,10 @@ platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
             routes_.ipc_message(label, std::move(message), std::move(page_url));
         };
     }
-    callbacks.window_event = [this, label](const WindowEvent& event) { on_window_event(label, event); };
+    callbacks.window_event = [this, label](const WindowEvent& event) {
+        on_window_event(label, event);
+    };
+    callbacks.web_process_terminated = [this, label] { web_process_terminated(label); };
     callbacks.page_committed = [this, label] {
         ++generations_[label];
         events_.forget_webview(label);
@@ -118,6 +127,7 @@ platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
 }
 
 void AppShell::on_window_event(const std::string& label, const WindowEvent& event) {
+    if (quitting_) return;
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
     if (!found->second.filter.admit(event)) return;
@@ -152,7 +162,40 @@ void AppShell::request_close(const std::string& label) {
     on_window_event(label, window_event::CloseRequested{});
 }
 
-void AppShell::quit() { backend_.quit(0); }
+void AppShell::quit() {
+    quitting_ = true;
+    backend_.quit(0);
+}
+
+void AppShell::reopen() {
+    if (quitting_) return;
+    extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::reopen); });
+    if (auto* target = active_window()) target->present();
+}
+
+void AppShell::web_process_terminated(const std::string& label) {
+    if (quitting_) return;
+    auto found = windows_.find(label);
+    if (found == windows_.end() || found->second.reload_pending) return;
+    OpenWindow& open = found->second;
+    const auto delay = open.crashes.on_crash(CrashBackoff::Clock::now());
+    if (delay.count() == 0) {
+        open.native->reload();
+        return;
+    }
+    std::fprintf(stderr,
+                 "larkspan: the page of window `%s` lost its web content process %d times in a "
+                 "row; reloading it in %lld ms\n",
+                 label.c_str(), open.crashes.streak(), static_cast<long long>(delay.count()));
+    std::fflush(stderr);
+    open.reload_pending = true;
+    backend_.post_after(delay, [this, label] {
+        auto again = windows_.find(label);
+        if (again == windows_.end() || quitting_) return;
+        again->second.reload_pending = false;
+        again->second.native->reload();
+    });
+}
 
 void AppShell::exit_sequence() {
     if (exited_) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/port.hpp"
+#include "shell/crash_backoff.hpp"
 #include "shell/event_bus.hpp"
 #include "shell/extension_list.hpp"
 #include "shell/resource_table.hpp"
@@ -22,9 +23,12 @@ namespace larkspan::shell {
 // How requests of a window's pages reach the bridge and the asset scheme, and
 // which scripts its pages receive; supplied by the start-up sequence.
 struct PageRoutes {
-    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)> ipc_scheme;
-    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)> asset_scheme;
-    std::function<void(const std::string& label, std::string message, std::string page_url)> ipc_message;
+    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)>
+        ipc_scheme;
+    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)>
+        asset_scheme;
+    std::function<void(const std::string& label, std::string message, std::string page_url)>
+        ipc_message;
     std::function<std::vector<platform::UserScript>(const std::string& label)> page_scripts;
     // After the window's document count has moved on to a new document.
     std::function<void(const std::string& label)> page_committed;
@@ -33,7 +37,7 @@ struct PageRoutes {
 // The running shell: windows, their events and the application's lifecycle.
 // Main thread only, except for the Shell methods that say otherwise.
 class AppShell final : public Shell {
-public:
+  public:
     using SetupStep = std::function<Result<void>()>;
 
     AppShell(Context context, ExtensionList& extensions, platform::Backend& backend,
@@ -67,8 +71,15 @@ public:
     void on_window_event(const std::string& label, const WindowEvent& event);
     // Asks the window to close, exactly as its close button does.
     void request_close(const std::string& label);
-    // Quits at once: no close or exit request that a page could refuse.
+    // Quits at once: no close or exit request that a page could refuse, and
+    // from here on no window event reaches a page.
     void quit();
+    // Another launch asked this instance to show itself: the reopen run event,
+    // then the window comes to the front.
+    void reopen();
+    // The web content process of the window `label` died: reload its page,
+    // after a growing wait when it keeps dying.
+    void web_process_terminated(const std::string& label);
     // Runs after the loop has stopped: exit run event, resource tables cleared.
     void exit_sequence();
 
@@ -80,7 +91,7 @@ public:
     // Sends a page event to every listening page.
     void emit_to_all(const PageEvent& event);
 
-private:
+  private:
     Result<void> build_window(const config::WindowDefinition& definition);
     platform::WindowCallbacks callbacks_for(const std::string& label);
     void window_destroyed(const std::string& label);
@@ -88,6 +99,8 @@ private:
     struct OpenWindow {
         std::unique_ptr<platform::Window> native;
         WindowEventFilter filter;
+        CrashBackoff crashes;
+        bool reload_pending = false;
     };
 
     Context context_;
@@ -101,6 +114,7 @@ private:
     std::map<std::string, OpenWindow> windows_;
     std::string focused_label_;
     bool setup_done_ = false;
+    bool quitting_ = false;
     bool exited_ = false;
 
     mutable std::mutex capability_lock_;

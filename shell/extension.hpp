@@ -29,12 +29,13 @@ struct Invocation {
 };
 
 // Things that happen in the running shell that extensions are told about.
-enum class RunEventKind { start, exit };
+// reopen: another launch of the application asked this instance to show itself.
+enum class RunEventKind { start, reopen, exit };
 
 // An extension: a name, a set-up step run once, an optional page script and
 // the commands it answers.
 class Extension {
-public:
+  public:
     virtual ~Extension() = default;
 
     virtual std::string_view name() const = 0;

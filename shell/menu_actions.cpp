@@ -13,7 +13,7 @@ namespace {
 // Editing actions go to the focused page as the engine's editing commands.
 const std::map<std::string_view, std::string, std::less<>>& editing_commands() {
     static const std::map<std::string_view, std::string, std::less<>> commands{
-        {"copy:", "Copy"},   {"cut:", "Cut"},   {"paste:", "Paste"},
+        {"copy:", "Copy"},           {"cut:", "Cut"},   {"paste:", "Paste"},
         {"selectAll:", "SelectAll"}, {"undo:", "Undo"}, {"redo:", "Redo"},
     };
     return commands;
@@ -32,7 +32,8 @@ void perform_menu_action(AppShell& shell, std::string_view action) {
         window->execute_editing_command(editing->second);
     } else if (action == "performClose:") {
         shell.request_close(window->label());
-    } else if (action == "performMiniaturize:") {
+    } else if (action == "performMiniaturize:" || action == "hide:") {
+        // Linux has no hidden applications: hiding minimises the window.
         window->minimize();
     } else if (action == "performZoom:") {
         window->toggle_maximize();
@@ -42,7 +43,7 @@ void perform_menu_action(AppShell& shell, std::string_view action) {
         const auto& package = shell.context().package;
         window->show_about(std::string(package.name), package.version.to_string());
     }
-    // hide:, hideOtherApplications:, arrangeInFront: … have no Linux counterpart.
+    // hideOtherApplications:, arrangeInFront: … have no Linux counterpart.
 }
 
 }  // namespace larkspan::shell

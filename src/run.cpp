@@ -61,7 +61,8 @@ Builder make_builder() {
 
 void add_or_fail(shell::ExtensionList& list, std::unique_ptr<shell::Extension> extension,
                  shell::AppShell& shell) {
-    if (auto added = list.add_initialised(std::move(extension), shell, shell.context().config.plugins);
+    if (auto added =
+            list.add_initialised(std::move(extension), shell, shell.context().config.plugins);
         !added) {
         startup_failure(added.error().message);
     }
@@ -69,13 +70,19 @@ void add_or_fail(shell::ExtensionList& list, std::unique_ptr<shell::Extension> e
 
 void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& shell) {
     using extensions::NamedExtension;
-    add_or_fail(list, std::make_unique<NamedExtension>(
-                          "path", std::string(bridge::path_extension_script())), shell);
+    add_or_fail(
+        list,
+        std::make_unique<NamedExtension>("path", std::string(bridge::path_extension_script())),
+        shell);
     add_or_fail(list, std::make_unique<extensions::EventExtension>(shell), shell);
-    add_or_fail(list, std::make_unique<NamedExtension>(
-                          "window", std::string(bridge::window_extension_script())), shell);
-    add_or_fail(list, std::make_unique<NamedExtension>(
-                          "webview", std::string(bridge::webview_extension_script())), shell);
+    add_or_fail(
+        list,
+        std::make_unique<NamedExtension>("window", std::string(bridge::window_extension_script())),
+        shell);
+    add_or_fail(list,
+                std::make_unique<NamedExtension>("webview",
+                                                 std::string(bridge::webview_extension_script())),
+                shell);
     add_or_fail(list, std::make_unique<extensions::AppExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(shell), shell);
     add_or_fail(list, std::make_unique<NamedExtension>("image"), shell);
@@ -131,6 +138,8 @@ shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge
 }  // namespace
 
 int run(int argc, char** argv) {
+    // The end of the desktop session takes the quit path, however early it comes.
+    platform::catch_session_end_signals();
     const EnvironmentRecord environment{std::vector<std::string>(argv, argv + argc)};
     (void)environment;
 
@@ -147,6 +156,9 @@ int run(int argc, char** argv) {
     // 6-8: the shell's state and the event loop, on this (the main) thread.
     auto backend = platform::make_backend();
     if (!backend) startup_failure(backend.error().message);
+    // One instance per desktop session: a second launch hands over to the first
+    // and ends before it builds a window or loads a page.
+    if (!(*backend)->claim_instance(context.config.identifier)) return 0;
     shell::AppShell shell(std::move(context), extensions, **backend, setup);
     auto channel_queue = std::make_shared<bridge::ChannelDataQueue>();
     bridge::BridgeHost bridge(shell, builder.invoke_key, channel_queue);
@@ -157,14 +169,16 @@ int run(int argc, char** argv) {
     const shell::Menu menu =
         shell::build_default_menu(package, shell.context().config.bundle, package.name);
     if (auto installed = (*backend)->set_menu(
-            menu, [&shell](const std::string& action) { shell::perform_menu_action(shell, action); });
+            menu,
+            [&shell](const std::string& action) { shell::perform_menu_action(shell, action); });
         !installed) {
         startup_failure(installed.error().message);
     }
 
     // 10-13: the built-in extensions, the channel extension, then every set-up step.
     register_builtin_extensions(extensions, shell);
-    add_or_fail(extensions, std::make_unique<extensions::NamedExtension>("__KAVRA_CHANNEL__"), shell);
+    add_or_fail(extensions, std::make_unique<extensions::NamedExtension>("__KAVRA_CHANNEL__"),
+                shell);
     if (auto added = register_variant_extensions(extensions, shell, bridge); !added) {
         startup_failure(added.error().message);
     }
@@ -175,14 +189,19 @@ int run(int argc, char** argv) {
 
     // 14: the event loop.
     bool start_failed = false;
-    const int status = (*backend)->run([&] {
+    platform::LoopHooks hooks;
+    hooks.start = [&] {
         if (auto started = shell.start(); !started) {
             fmt::print(stderr, "Failed to setup app: {}\n", started.error().message);
             std::fflush(stderr);
             start_failed = true;
             (*backend)->quit(101);
         }
-    });
+    };
+    // Logging out, shutting down or losing the display is a quit.
+    hooks.session_end = [&shell] { shell.quit(); };
+    hooks.reopen = [&shell] { shell.reopen(); };
+    const int status = (*backend)->run(std::move(hooks));
     if (start_failed) return 101;
     shell.exit_sequence();
     return status;

@@ -1,22 +1,96 @@
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
+#include "platform/gtk/desktop_appearance.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/port.hpp"
+#include "shell/key_routing.hpp"
 
 namespace larkspan::platform {
 
 namespace gtk {
 namespace {
 
+// How long a quit waits for the web engine to write what the pages stored.
+constexpr guint kStorageFlushLimitMs = 3000;
+
+class GtkBackend;
+
+// The loop that session-end signals and a lost display reach. Signals caught
+// before it runs wait in the main context and are dispatched on its first turn.
+GtkBackend* g_running = nullptr;
+bool g_session_ended = false;
+
+void session_ended();
+
+gboolean on_session_signal(gpointer) {
+    session_ended();
+    return G_SOURCE_CONTINUE;
+}
+
+// Xlib calls this when the connection to the X server breaks. Returning lets
+// the exit handler below run instead of the toolkit's, which ends the process
+// at once without the exit sequence.
+int on_display_io_error(Display*) {
+    return 0;
+}
+
+// Called by Xlib after the IO error handler. The display is dead from here on
+// and every further Xlib call returns at once; the quit path runs from the
+// loop, never from inside Xlib.
+void on_display_lost(Display*, void*) {
+    static bool reported = false;
+    if (std::exchange(reported, true)) return;
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer) -> gboolean {
+            std::fputs("larkspan: lost the connection to the display; quitting\n", stderr);
+            session_ended();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
+void follow_display_loss() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+    XSetIOErrorHandler(&on_display_io_error);
+    XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), &on_display_lost, nullptr);
+}
+
+struct ActivatedKey {
+    guint keyval = 0;
+    GdkModifierType modifiers{};
+};
+
+std::vector<ActivatedKey> parse_shortcuts(const std::vector<shell::Shortcut>& shortcuts) {
+    std::vector<ActivatedKey> keys;
+    for (const auto& shortcut : shortcuts) {
+        ActivatedKey key;
+        gtk_accelerator_parse(shell::gtk_accelerator(shortcut).c_str(), &key.keyval,
+                              &key.modifiers);
+        if (key.keyval != 0) keys.push_back(key);
+    }
+    return keys;
+}
+
 // The GTK main loop. Posted closures are queued and drained by one idle
 // source, so a burst of posts costs one wake-up.
 class GtkBackend final : public Backend {
-public:
+  public:
+    ~GtkBackend() override {
+        if (g_running == this) g_running = nullptr;
+        if (application_) g_object_unref(application_);
+    }
+
     void post(std::function<void()> task) override {
         bool wake = false;
         {
@@ -27,28 +101,98 @@ public:
         if (wake) g_idle_add_full(G_PRIORITY_DEFAULT, &GtkBackend::drain, this, nullptr);
     }
 
-    int run(std::function<void()> on_start) override {
-        on_start_ = std::move(on_start);
+    void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+        auto* held = new std::function<void()>(std::move(task));
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
+    bool claim_instance(const std::string& identifier) override {
+        if (!g_application_id_is_valid(identifier.c_str())) return true;
+        application_ = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+        g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, GtkBackend* self) {
+                             if (self->hooks_.reopen && self->started_ && !self->quitting_) {
+                                 self->hooks_.reopen();
+                             }
+                         }),
+                         this);
+        GError* error = nullptr;
+        // Without a session bus GLib registers nothing and reports this
+        // instance as the primary one: the application then runs, not unique.
+        if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+            std::fprintf(stderr, "larkspan: cannot register on the session bus: %s\n",
+                         error ? error->message : "unknown error");
+            g_clear_error(&error);
+            return true;
+        }
+        if (!g_application_get_dbus_connection(G_APPLICATION(application_))) {
+            std::fputs(
+                "larkspan: no session bus; this instance runs without checking for another\n",
+                stderr);
+            return true;
+        }
+        if (!g_application_get_is_remote(G_APPLICATION(application_))) return true;
+        // Another instance holds the name: ask it to show itself (this carries
+        // the startup notification id, so its window may take the focus) and
+        // make sure the request has left before this process ends.
+        g_application_activate(G_APPLICATION(application_));
+        if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        }
+        return false;
+    }
+
+    int run(LoopHooks hooks) override {
+        hooks_ = std::move(hooks);
+        g_running = this;
+        follow_display_loss();
+        appearance_.start();
+        if (g_session_ended) session_end();
         g_idle_add_full(
             G_PRIORITY_DEFAULT,
-            [](gpointer self) -> gboolean {
-                auto start = std::move(static_cast<GtkBackend*>(self)->on_start_);
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<GtkBackend*>(data);
+                if (self->quitting_) return G_SOURCE_REMOVE;
+                self->started_ = true;
+                auto start = std::move(self->hooks_.start);
                 if (start) start();
                 return G_SOURCE_REMOVE;
             },
             this, nullptr);
         gtk_main();
+        g_running = nullptr;
+        appearance_.stop();
         return status_;
     }
 
     void quit(int status) override {
+        if (std::exchange(quitting_, true)) return;
         status_ = status;
-        gtk_main_quit();
+        if (status != 0 || !context_) {
+            stop_loop();
+            return;
+        }
+        context_->flush_storage(kStorageFlushLimitMs, [this] { stop_loop(); });
+    }
+
+    void session_end() {
+        if (quitting_) return;
+        if (hooks_.session_end) {
+            hooks_.session_end();
+        } else {
+            quit(0);
+        }
     }
 
     Result<void> set_menu(const shell::Menu& menu, MenuActivation on_activate) override {
         menu_ = &menu;
         on_menu_ = std::move(on_activate);
+        page_first_keys_ = parse_shortcuts(shell::page_first_shortcuts(menu));
         return {};
     }
 
@@ -61,13 +205,16 @@ public:
             accelerators = gtk_accel_group_new();
             menu_bar = build_menu_bar(*menu_, accelerators, on_menu_);
         }
-        auto window = std::make_unique<GtkShellWindow>(*context_, std::move(spec),
-                                                       std::move(callbacks), menu_bar, accelerators);
+        std::vector<std::pair<guint, GdkModifierType>> page_first;
+        for (const auto& key : page_first_keys_) page_first.emplace_back(key.keyval, key.modifiers);
+        auto window =
+            std::make_unique<GtkShellWindow>(*context_, std::move(spec), std::move(callbacks),
+                                             menu_bar, accelerators, std::move(page_first));
         if (accelerators) g_object_unref(accelerators);
         return window;
     }
 
-private:
+  private:
     static gboolean drain(gpointer data) {
         auto* self = static_cast<GtkBackend*>(data);
         std::deque<std::function<void()>> batch;
@@ -79,17 +226,42 @@ private:
         return G_SOURCE_REMOVE;
     }
 
+    void stop_loop() {
+        if (std::exchange(stopped_, true)) return;
+        gtk_main_quit();
+    }
+
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
-    std::function<void()> on_start_;
+    LoopHooks hooks_;
     int status_ = 0;
+    bool started_ = false;
+    bool quitting_ = false;
+    bool stopped_ = false;
     const shell::Menu* menu_ = nullptr;
     MenuActivation on_menu_;
+    std::vector<ActivatedKey> page_first_keys_;
     std::unique_ptr<WebContext> context_;
+    GtkApplication* application_ = nullptr;
+    DesktopAppearance appearance_;
 };
+
+void session_ended() {
+    g_session_ended = true;
+    if (g_running) g_running->session_end();
+}
 
 }  // namespace
 }  // namespace gtk
+
+void catch_session_end_signals() {
+    static bool caught = false;
+    if (std::exchange(caught, true)) return;
+    // GLib's handlers only note the signal; the work happens in the loop.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        g_unix_signal_add(signal, &gtk::on_session_signal, nullptr);
+    }
+}
 
 Result<std::unique_ptr<Backend>> make_backend() {
     // The application identifier becomes the window's WM_CLASS (both parts) and

@@ -27,14 +27,14 @@ bool theme_is_dark() {
 
 GdkPixbuf* pixbuf_from_icon(const icons::IconImage& icon) {
     auto pixels = icon.rgba();
-    if (icon.width == 0 || icon.height == 0 || pixels.size() != std::size_t{icon.width} * icon.height * 4) {
+    if (icon.width == 0 || icon.height == 0 ||
+        pixels.size() != std::size_t{icon.width} * icon.height * 4) {
         return nullptr;
     }
     GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height),
-                                                  static_cast<int>(icon.width * 4));
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
     g_bytes_unref(bytes);
     return pixbuf;
 }
@@ -42,8 +42,12 @@ GdkPixbuf* pixbuf_from_icon(const icons::IconImage& icon) {
 }  // namespace
 
 GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
-                               GtkWidget* menu_bar, GtkAccelGroup* accelerators)
-    : context_(context), label_(spec.definition->label), callbacks_(std::move(callbacks)) {
+                               GtkWidget* menu_bar, GtkAccelGroup* accelerators,
+                               std::vector<AcceleratorKey> page_first_keys)
+    : context_(context),
+      label_(spec.definition->label),
+      callbacks_(std::move(callbacks)),
+      page_first_keys_(std::move(page_first_keys)) {
     const config::WindowDefinition& def = *spec.definition;
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
@@ -129,10 +133,17 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
                      this);
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
 
-    // A dead web content process: start the page again from its current URL.
+    // A dead web content process: the shell decides when to start the page
+    // again; without a shell the page is reloaded at once.
     g_signal_connect(web_view_, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason,
-                                    gpointer) { webkit_web_view_reload(view); }),
+                                    GtkShellWindow* self) {
+                         if (self->callbacks_.web_process_terminated) {
+                             self->callbacks_.web_process_terminated();
+                         } else {
+                             webkit_web_view_reload(view);
+                         }
+                     }),
                      this);
     g_signal_connect(web_view_, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, GtkShellWindow* self) {
@@ -154,18 +165,58 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
                          }
                      }),
                      this);
-    g_signal_connect(GTK_WIDGET(web_view_), "size-allocate",
-                     G_CALLBACK(+[](GtkWidget*, GdkRectangle* area, GtkShellWindow* self) {
-                         auto size = std::make_pair(area->width, area->height);
-                         if (self->last_size_ == size) return;
-                         self->last_size_ = size;
-                         self->emit(we::Resized{double(area->width), double(area->height),
-                                                self->scale()});
-                     }),
-                     this);
+    g_signal_connect(
+        GTK_WIDGET(web_view_), "size-allocate",
+        G_CALLBACK(+[](GtkWidget*, GdkRectangle* area, GtkShellWindow* self) {
+            auto size = std::make_pair(area->width, area->height);
+            if (self->last_size_ == size) return;
+            self->last_size_ = size;
+            self->emit(we::Resized{double(area->width), double(area->height), self->scale()});
+        }),
+        this);
+}
+
+bool GtkShellWindow::is_page_first(const GdkEventKey* event) const {
+    const auto modifiers =
+        static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+    const guint keyval = gdk_keyval_to_lower(event->keyval);
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(window_));
+    for (const auto& [key, key_modifiers] : page_first_keys_) {
+        if (modifiers != key_modifiers) continue;
+        if (keyval == key) return true;
+        // The same physical key under another layout (Ctrl+Я is Ctrl+Z), as
+        // the toolkit's own accelerator matching allows.
+        GdkKeymapKey* entries = nullptr;
+        gint count = 0;
+        bool same_key = false;
+        if (gdk_keymap_get_entries_for_keyval(keymap, key, &entries, &count)) {
+            for (gint i = 0; i < count && !same_key; ++i) {
+                same_key = entries[i].keycode == event->hardware_keycode;
+            }
+            g_free(entries);
+        }
+        if (same_key) return true;
+    }
+    return false;
 }
 
 void GtkShellWindow::connect_window_signals() {
+    // GTK runs a window's accelerators before the focused widget sees a key.
+    // For the editing shortcuts the web view goes first: it hands the key to
+    // the page and claims it; when the page leaves it (no preventDefault, no
+    // default action of its own), the engine sends the same event through
+    // the toolkit again, the web view passes it on, and the menu acts.
+    g_signal_connect(
+        window_, "key-press-event",
+        G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, GtkShellWindow* self) -> gboolean {
+            if (gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(self->web_view_) ||
+                !self->is_page_first(event)) {
+                return FALSE;
+            }
+            if (gtk_window_propagate_key_event(GTK_WINDOW(widget), event)) return TRUE;
+            return gtk_window_activate_key(GTK_WINDOW(widget), event);
+        }),
+        this);
     g_signal_connect(window_, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
                          // The window never closes by itself; the shell decides.
@@ -180,16 +231,16 @@ void GtkShellWindow::connect_window_signals() {
                          self->emit(we::Destroyed{});
                      }),
                      this);
-    g_signal_connect(window_, "configure-event",
-                     G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self)
-                                    -> gboolean {
-                         int x = 0;
-                         int y = 0;
-                         gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-                         self->emit(we::Moved{double(x), double(y), self->scale()});
-                         return FALSE;
-                     }),
-                     this);
+    g_signal_connect(
+        window_, "configure-event",
+        G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self) -> gboolean {
+            int x = 0;
+            int y = 0;
+            gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+            self->emit(we::Moved{double(x), double(y), self->scale()});
+            return FALSE;
+        }),
+        this);
     g_signal_connect(window_, "focus-in-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
                          self->emit(we::Focused{});
@@ -202,14 +253,14 @@ void GtkShellWindow::connect_window_signals() {
                          return FALSE;
                      }),
                      this);
-    g_signal_connect(window_, "notify::scale-factor",
-                     G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
-                         GtkAllocation area;
-                         gtk_widget_get_allocation(GTK_WIDGET(self->web_view_), &area);
-                         self->emit(we::ScaleChanged{self->scale(), double(area.width),
-                                                     double(area.height)});
-                     }),
-                     this);
+    g_signal_connect(
+        window_, "notify::scale-factor",
+        G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
+            GtkAllocation area;
+            gtk_widget_get_allocation(GTK_WIDGET(self->web_view_), &area);
+            self->emit(we::ScaleChanged{self->scale(), double(area.width), double(area.height)});
+        }),
+        this);
     auto on_theme = +[](GObject*, GParamSpec*, GtkShellWindow* self) {
         self->emit(we::ThemeChanged{theme_is_dark()});
     };
@@ -223,16 +274,23 @@ void GtkShellWindow::emit(const shell::WindowEvent& event) {
     if (callbacks_.window_event) callbacks_.window_event(event);
 }
 
-double GtkShellWindow::scale() const { return gtk_widget_get_scale_factor(window_); }
-
-void GtkShellWindow::evaluate_script(std::string script) {
-    webkit_web_view_evaluate_javascript(web_view_, script.data(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+double GtkShellWindow::scale() const {
+    return gtk_widget_get_scale_factor(window_);
 }
 
-void GtkShellWindow::reload() { webkit_web_view_reload(web_view_); }
+void GtkShellWindow::evaluate_script(std::string script) {
+    webkit_web_view_evaluate_javascript(web_view_, script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
 
-void GtkShellWindow::load_url(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
+void GtkShellWindow::reload() {
+    webkit_web_view_reload(web_view_);
+}
+
+void GtkShellWindow::load_url(const std::string& url) {
+    webkit_web_view_load_uri(web_view_, url.c_str());
+}
 
 std::string GtkShellWindow::current_url() const {
     const char* uri = webkit_web_view_get_uri(web_view_);
@@ -243,7 +301,9 @@ void GtkShellWindow::execute_editing_command(const std::string& command) {
     webkit_web_view_execute_editing_command(web_view_, command.c_str());
 }
 
-void GtkShellWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+void GtkShellWindow::minimize() {
+    gtk_window_iconify(GTK_WINDOW(window_));
+}
 
 void GtkShellWindow::toggle_maximize() {
     if (gtk_window_is_maximized(GTK_WINDOW(window_))) {
@@ -260,6 +320,12 @@ void GtkShellWindow::toggle_fullscreen() {
     } else {
         gtk_window_unfullscreen(GTK_WINDOW(window_));
     }
+}
+
+void GtkShellWindow::present() {
+    if (destroyed_) return;
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkShellWindow::destroy() {

@@ -5,18 +5,25 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/web_context.hpp"
 #include "platform/port.hpp"
 
 namespace larkspan::platform::gtk {
 
+// A menu accelerator: key value and modifiers as gtk_accelerator_parse gives them.
+using AcceleratorKey = std::pair<guint, GdkModifierType>;
+
 // One top-level GtkWindow whose content area is a WebKitWebView, with an
-// optional menu bar above it.
+// optional menu bar above it. The menu shortcuts in `page_first_keys` go to the
+// focused web view first and reach the menu only when the page leaves them.
 class GtkShellWindow final : public Window {
-public:
+  public:
     GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
-                   GtkWidget* menu_bar, GtkAccelGroup* accelerators);
+                   GtkWidget* menu_bar, GtkAccelGroup* accelerators,
+                   std::vector<AcceleratorKey> page_first_keys = {});
     ~GtkShellWindow() override;
 
     const std::string& label() const override { return label_; }
@@ -29,21 +36,24 @@ public:
     void minimize() override;
     void toggle_maximize() override;
     void toggle_fullscreen() override;
+    void present() override;
     void destroy() override;
     void after_pending_scripts(std::function<void()> done) override;
     void show_about(const std::string& name, const std::string& version) override;
 
     WebKitWebView* web_view() const { return web_view_; }
 
-private:
+  private:
     void build_web_view(const WindowSpec& spec);
     void connect_window_signals();
     void emit(const shell::WindowEvent& event);
     double scale() const;
+    bool is_page_first(const GdkEventKey* event) const;
 
     WebContext& context_;
     std::string label_;
     WindowCallbacks callbacks_;
+    std::vector<AcceleratorKey> page_first_keys_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     // The URL of the document now shown, which is what posts script messages:

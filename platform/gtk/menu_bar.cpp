@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/key_routing.hpp"
+
 namespace larkspan::platform::gtk {
 
 namespace {
@@ -22,7 +24,8 @@ GtkWidget* build_item(const shell::MenuItem& item, GtkAccelGroup* accelerators,
         gtk_widget_set_sensitive(widget, FALSE);
         return widget;
     }
-    if (item.shortcut) {
+    // An item that does nothing on Linux takes no key from the page.
+    if (item.shortcut && shell::binds_shortcut(item.action)) {
         guint key = 0;
         GdkModifierType modifiers{};
         gtk_accelerator_parse(shell::gtk_accelerator(*item.shortcut).c_str(), &key, &modifiers);
@@ -53,7 +56,8 @@ GtkWidget* build_menu_bar(const shell::Menu& menu, GtkAccelGroup* accelerators,
         GtkWidget* items = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(items), accelerators);
         for (const shell::MenuItem& item : submenu.items) {
-            gtk_menu_shell_append(GTK_MENU_SHELL(items), build_item(item, accelerators, on_activate));
+            gtk_menu_shell_append(GTK_MENU_SHELL(items),
+                                  build_item(item, accelerators, on_activate));
         }
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), items);
         gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);

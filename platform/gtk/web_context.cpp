@@ -1,15 +1,78 @@
 #include "platform/gtk/web_context.hpp"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/scheme_request.hpp"
 #include "platform/gtk/web_view_policies.hpp"
+#include "webview/spelling.hpp"
 
 namespace larkspan::platform::gtk {
 
 namespace {
 constexpr const char* kIpcScheme = "ipc";
 constexpr const char* kAssetScheme = "kavra";
+// In the identifier's data folder, beside the engine's own storage folders.
+constexpr const char* kCookieFile = "cookies.sqlite";
+
+void enable_spell_checking(WebKitWebContext* context) {
+    std::vector<std::string> names;
+    for (const char* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+    const std::vector<std::string> languages = webview::spelling_languages(names);
+    std::vector<const char*> list;
+    for (const auto& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
+    if (!languages.empty()) webkit_web_context_set_spell_checking_languages(context, list.data());
+}
+
+// One flush: `done` runs once, from the last answer or from the timer.
+struct StorageFlush {
+    std::function<void()> done;
+    WebKitWebsiteDataManager* manager = nullptr;
+    guint timer = 0;
+    int pages_left = 0;
+    int refs = 1;
+
+    // Callers hold a reference, so this never drops the last one.
+    void finish() {
+        if (timer) {
+            g_source_remove(timer);
+            timer = 0;
+            --refs;
+        }
+        if (auto call = std::exchange(done, nullptr)) call();
+    }
+    void release() {
+        if (--refs > 0) return;
+        g_object_unref(manager);
+        delete this;
+    }
+    void ask_network_process() {
+        ++refs;
+        webkit_website_data_manager_fetch(
+            manager, WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                GList* records = webkit_website_data_manager_fetch_finish(
+                    WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+                g_list_free_full(records,
+                                 reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+                auto* self = static_cast<StorageFlush*>(data);
+                self->finish();
+                self->release();
+            },
+            this);
+    }
+    void page_answered() {
+        if (--pages_left == 0) ask_network_process();
+    }
+};
+
+// Reading document.cookie is a synchronous call from the web process to the
+// network process, answered after the cookie writes that the page sent
+// before it on the same connection.
+constexpr const char* kDrawCookies = "try { void document.cookie } catch (e) {}";
 }  // namespace
 
 WebContext::WebContext(const std::string& data_store_name) {
@@ -17,10 +80,19 @@ WebContext::WebContext(const std::string& data_store_name) {
         g_build_filename(g_get_user_data_dir(), data_store_name.c_str(), nullptr), g_free);
     std::unique_ptr<char, decltype(&g_free)> cache_dir(
         g_build_filename(g_get_user_cache_dir(), data_store_name.c_str(), nullptr), g_free);
-    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+    data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+    // The engine keeps cookies in memory unless given a file: without this the
+    // service's sign-in would be gone at every start.
+    std::unique_ptr<char, decltype(&g_free)> cookie_file(
+        g_build_filename(data_dir.get(), kCookieFile, nullptr), g_free);
+    g_mkdir_with_parents(data_dir.get(), 0700);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager_.get()), cookie_file.get(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     context_ = GObjectPtr<WebKitWebContext>::adopt(
-        webkit_web_context_new_with_website_data_manager(manager.get()));
+        webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+    enable_spell_checking(context_.get());
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     // Secure, so that an https page may call them; "ipc" answers cross-origin fetches.
@@ -38,7 +110,39 @@ void WebContext::attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler as
     handlers_[view] = Handlers{std::move(ipc), std::move(asset)};
 }
 
-void WebContext::detach(WebKitWebView* view) { handlers_.erase(view); }
+void WebContext::detach(WebKitWebView* view) {
+    handlers_.erase(view);
+}
+
+void WebContext::flush_storage(unsigned limit_ms, std::function<void()> done) {
+    auto* flush = new StorageFlush{std::move(done), data_manager_.get()};
+    g_object_ref(flush->manager);
+    ++flush->refs;
+    flush->timer = g_timeout_add(
+        limit_ms,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<StorageFlush*>(data);
+            self->timer = 0;
+            self->finish();
+            self->release();  // the timer's reference
+            return G_SOURCE_REMOVE;
+        },
+        flush);
+    flush->pages_left = static_cast<int>(handlers_.size()) + 1;
+    for (const auto& [view, handlers] : handlers_) {
+        ++flush->refs;
+        webkit_web_view_evaluate_javascript(
+            view, kDrawCookies, -1, nullptr, nullptr, nullptr,
+            [](GObject*, GAsyncResult*, gpointer data) {
+                auto* self = static_cast<StorageFlush*>(data);
+                self->page_answered();
+                self->release();
+            },
+            flush);
+    }
+    flush->page_answered();
+    flush->release();
+}
 
 void WebContext::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     static_cast<WebContext*>(self)->dispatch(request);
@@ -47,11 +151,13 @@ void WebContext::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
 void WebContext::dispatch(WebKitURISchemeRequest* request) {
     auto found = handlers_.find(webkit_uri_scheme_request_get_web_view(request));
     if (found == handlers_.end()) {
-        finish_scheme_request(request, HttpResponse{500, {{"Content-Type", "text/plain"}},
+        finish_scheme_request(request, HttpResponse{500,
+                                                    {{"Content-Type", "text/plain"}},
                                                     "failed to acquire webview reference"});
         return;
     }
-    const bool is_ipc = std::string_view(webkit_uri_scheme_request_get_scheme(request)) == kIpcScheme;
+    const bool is_ipc =
+        std::string_view(webkit_uri_scheme_request_get_scheme(request)) == kIpcScheme;
     const SchemeHandler& handler = is_ipc ? found->second.ipc : found->second.asset;
     auto pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
     handler(read_scheme_request(request), [pending](HttpResponse response) {

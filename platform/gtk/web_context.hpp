@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -10,11 +11,12 @@
 
 namespace larkspan::platform::gtk {
 
-// The one web context of the process: the persistent website data store and the
+// The one web context of the process: the persistent website data store (its
+// cookies in an SQLite file), spell checking in the user's languages, and the
 // private schemes "ipc" and "kavra", registered once and dispatched to the
 // handlers of the web view that made the request.
 class WebContext {
-public:
+  public:
     explicit WebContext(const std::string& data_store_name);
     WebContext(const WebContext&) = delete;
     WebContext& operator=(const WebContext&) = delete;
@@ -24,7 +26,13 @@ public:
     void attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler asset);
     void detach(WebKitWebView* view);
 
-private:
+    // Runs `done` once what the pages stored has reached the cookie file: each
+    // page's pending cookie writes are first drawn through its web process,
+    // then the network process is asked a question, which it answers only
+    // after the writes before it. At most `limit_ms` later `done` runs anyway.
+    void flush_storage(unsigned limit_ms, std::function<void()> done);
+
+  private:
     struct Handlers {
         SchemeHandler ipc;
         SchemeHandler asset;
@@ -32,6 +40,7 @@ private:
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     void dispatch(WebKitURISchemeRequest* request);
 
+    GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> context_;
     std::unordered_map<WebKitWebView*, Handlers> handlers_;
 };

@@ -215,7 +215,11 @@ class ChannelStreamTest(harness.AppTestCase):
 class WebProcessKillTest(harness.AppTestCase):
     """The web content process killed 20 times in a row."""
 
-    test_timeout = 240
+    # After the first few kills in a row the app waits before each reload, up
+    # to 10 s, so that a page that keeps killing its process cannot keep the
+    # machine busy: 20 kills take about two and a half minutes of such waits.
+    test_timeout = 480
+    RELOAD_WAIT = harness.WAIT_TIMEOUT + 10
     KILLS = 20
     WARM_UP_KILLS = 5
     # Growth allowed after the warm-up kills: one descriptor leaked per kill
@@ -248,9 +252,9 @@ class WebProcessKillTest(harness.AppTestCase):
         counts = []
         for kill in range(1, self.KILLS + 1):
             killed = app.kill_web_process()
-            self.server.wait_request("/", count=kill + 1, timeout=harness.WAIT_TIMEOUT)
+            self.server.wait_request("/", count=kill + 1, timeout=self.RELOAD_WAIT)
             report = self.server.wait_report(lambda d: is_check(d, "alive"), count=kill + 1,
-                                             timeout=harness.WAIT_TIMEOUT).data
+                                             timeout=self.RELOAD_WAIT).data
             self.assertEqual(report, expected, f"after kill {kill}")
             self.assertTrue(app.running(), f"the app exited after kill {kill}")
             self.assertNotIn(killed, app.web_processes())

@@ -1,0 +1,174 @@
+#include "platform/gtk/desktop_appearance.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstring>
+
+namespace larkspan::platform::gtk {
+
+namespace {
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
+constexpr const char* kNamespace = "org.freedesktop.appearance";
+constexpr const char* kKey = "color-scheme";
+// A portal that is running answers in a few milliseconds; start-up does not
+// wait longer than this for one that is not.
+constexpr int kReadTimeoutMs = 500;
+
+enum class ReadFailure { none, unknown_method, not_running, other };
+
+ReadFailure failure_of(const GError* error) {
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) {
+        return ReadFailure::unknown_method;
+    }
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+        return ReadFailure::not_running;
+    }
+    return ReadFailure::other;
+}
+
+// The value inside a (v) reply; the older Read holds one more variant, which
+// apply() unwraps.
+GVariant* reply_value(GVariant* reply) {
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+}
+
+// A portal that is already running: answered at once, before any page loads.
+// One that the bus would have to start is not waited for here.
+GVariant* read_running(GDBusConnection* bus, const char* method, ReadFailure* failure) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, kPortalName, kPortalPath, kSettingsInterface, method,
+        g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kReadTimeoutMs, nullptr, &error);
+    if (!reply) {
+        *failure = failure_of(error);
+        g_clear_error(&error);
+        return nullptr;
+    }
+    *failure = ReadFailure::none;
+    return reply_value(reply);
+}
+
+}  // namespace
+
+void DesktopAppearance::start() {
+    GError* error = nullptr;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    cancellable_ = g_cancellable_new();
+    if (!bus_) {
+        g_clear_error(&error);
+        return;
+    }
+    subscription_ = g_dbus_connection_signal_subscribe(
+        bus_, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kNamespace,
+        G_DBUS_SIGNAL_FLAGS_NONE, &DesktopAppearance::on_setting_changed, this, nullptr);
+
+    ReadFailure failure = ReadFailure::none;
+    GVariant* value = read_running(bus_, "ReadOne", &failure);
+    if (!value && failure == ReadFailure::unknown_method) {
+        value = read_running(bus_, "Read", &failure);
+    }
+    if (value) {
+        apply(value);
+        g_variant_unref(value);
+    } else if (failure == ReadFailure::not_running) {
+        // The bus may start the portal on demand: ask without waiting, and
+        // apply the answer when it comes, as a change.
+        read_started("ReadOne");
+    }
+}
+
+void DesktopAppearance::read_started(const char* method) {
+    const bool read_one = std::strcmp(method, "ReadOne") == 0;
+    g_dbus_connection_call(
+        bus_, kPortalName, kPortalPath, kSettingsInterface, method,
+        g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
+        cancellable_,
+        read_one ? &DesktopAppearance::on_read_one_reply : &DesktopAppearance::on_read_reply, this);
+}
+
+void DesktopAppearance::on_read_one_reply(GObject* source, GAsyncResult* result, gpointer self) {
+    on_reply(source, result, self, true);
+}
+
+void DesktopAppearance::on_read_reply(GObject* source, GAsyncResult* result, gpointer self) {
+    on_reply(source, result, self, false);
+}
+
+void DesktopAppearance::on_reply(GObject* source, GAsyncResult* result, gpointer data,
+                                 bool read_one) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (!reply) {
+        // Cancelled means stopped: `data` may be gone.
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        const ReadFailure failure = failure_of(error);
+        g_clear_error(&error);
+        if (!cancelled && read_one && failure == ReadFailure::unknown_method) {
+            static_cast<DesktopAppearance*>(data)->read_started("Read");
+        }
+        return;
+    }
+    GVariant* value = reply_value(reply);
+    static_cast<DesktopAppearance*>(data)->apply(value);
+    g_variant_unref(value);
+}
+
+void DesktopAppearance::stop() {
+    if (!bus_) return;
+    g_cancellable_cancel(cancellable_);
+    if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+    subscription_ = 0;
+    g_object_unref(bus_);
+    bus_ = nullptr;
+}
+
+void DesktopAppearance::on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
+                                           const char*, GVariant* parameters, gpointer self) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+    const char* name_space = nullptr;
+    const char* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    if (std::strcmp(name_space, kNamespace) == 0 && std::strcmp(key, kKey) == 0) {
+        static_cast<DesktopAppearance*>(self)->apply(value);
+    }
+    g_variant_unref(value);
+}
+
+void DesktopAppearance::apply(GVariant* value) {
+    // The older Read wraps the value in one more variant; some portals do so
+    // for ReadOne too. Anything that is not a number in the end is ignored.
+    GVariant* inner = g_variant_ref(value);
+    for (int depth = 0; depth < 4 && g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT); ++depth) {
+        GVariant* next = g_variant_get_variant(inner);
+        g_variant_unref(inner);
+        inner = next;
+    }
+    std::optional<shell::ColorScheme> scheme;
+    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) {
+        scheme = shell::color_scheme_from_portal(g_variant_get_uint32(inner));
+    }
+    g_variant_unref(inner);
+    if (!scheme) return;
+
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    if (!toolkit_default_) toolkit_default_ = current != FALSE;
+    const bool dark = shell::prefer_dark(*scheme, *toolkit_default_);
+    // Only a real change: every set notifies, and the page hears of each one.
+    if (dark != (current != FALSE)) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+    }
+}
+
+}  // namespace larkspan::platform::gtk
