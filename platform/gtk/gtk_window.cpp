@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <gdk/gdkwayland.h>
+
 #include "assets/window_origin.hpp"
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/web_view_drag.hpp"
@@ -27,14 +29,14 @@ bool theme_is_dark() {
 
 GdkPixbuf* pixbuf_from_icon(const icons::IconImage& icon) {
     auto pixels = icon.rgba();
-    if (icon.width == 0 || icon.height == 0 || pixels.size() != std::size_t{icon.width} * icon.height * 4) {
+    if (icon.width == 0 || icon.height == 0 ||
+        pixels.size() != std::size_t{icon.width} * icon.height * 4) {
         return nullptr;
     }
     GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height),
-                                                  static_cast<int>(icon.width * 4));
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
     g_bytes_unref(bytes);
     return pixbuf;
 }
@@ -154,15 +156,15 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
                          }
                      }),
                      this);
-    g_signal_connect(GTK_WIDGET(web_view_), "size-allocate",
-                     G_CALLBACK(+[](GtkWidget*, GdkRectangle* area, GtkShellWindow* self) {
-                         auto size = std::make_pair(area->width, area->height);
-                         if (self->last_size_ == size) return;
-                         self->last_size_ = size;
-                         self->emit(we::Resized{double(area->width), double(area->height),
-                                                self->scale()});
-                     }),
-                     this);
+    g_signal_connect(
+        GTK_WIDGET(web_view_), "size-allocate",
+        G_CALLBACK(+[](GtkWidget*, GdkRectangle* area, GtkShellWindow* self) {
+            auto size = std::make_pair(area->width, area->height);
+            if (self->last_size_ == size) return;
+            self->last_size_ = size;
+            self->emit(we::Resized{double(area->width), double(area->height), self->scale()});
+        }),
+        this);
 }
 
 void GtkShellWindow::connect_window_signals() {
@@ -180,16 +182,20 @@ void GtkShellWindow::connect_window_signals() {
                          self->emit(we::Destroyed{});
                      }),
                      this);
-    g_signal_connect(window_, "configure-event",
-                     G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self)
-                                    -> gboolean {
-                         int x = 0;
-                         int y = 0;
-                         gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-                         self->emit(we::Moved{double(x), double(y), self->scale()});
-                         return FALSE;
-                     }),
-                     this);
+    g_signal_connect(
+        window_, "configure-event",
+        G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self) -> gboolean {
+            // Wayland tells no client where its window is: the
+            // toolkit would answer 0,0 for every window, so no
+            // move is reported there rather than a made-up one.
+            if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget))) return FALSE;
+            int x = 0;
+            int y = 0;
+            gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+            self->emit(we::Moved{double(x), double(y), self->scale()});
+            return FALSE;
+        }),
+        this);
     g_signal_connect(window_, "focus-in-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
                          self->emit(we::Focused{});
@@ -202,14 +208,14 @@ void GtkShellWindow::connect_window_signals() {
                          return FALSE;
                      }),
                      this);
-    g_signal_connect(window_, "notify::scale-factor",
-                     G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
-                         GtkAllocation area;
-                         gtk_widget_get_allocation(GTK_WIDGET(self->web_view_), &area);
-                         self->emit(we::ScaleChanged{self->scale(), double(area.width),
-                                                     double(area.height)});
-                     }),
-                     this);
+    g_signal_connect(
+        window_, "notify::scale-factor",
+        G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
+            GtkAllocation area;
+            gtk_widget_get_allocation(GTK_WIDGET(self->web_view_), &area);
+            self->emit(we::ScaleChanged{self->scale(), double(area.width), double(area.height)});
+        }),
+        this);
     auto on_theme = +[](GObject*, GParamSpec*, GtkShellWindow* self) {
         self->emit(we::ThemeChanged{theme_is_dark()});
     };
@@ -223,16 +229,23 @@ void GtkShellWindow::emit(const shell::WindowEvent& event) {
     if (callbacks_.window_event) callbacks_.window_event(event);
 }
 
-double GtkShellWindow::scale() const { return gtk_widget_get_scale_factor(window_); }
-
-void GtkShellWindow::evaluate_script(std::string script) {
-    webkit_web_view_evaluate_javascript(web_view_, script.data(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+double GtkShellWindow::scale() const {
+    return gtk_widget_get_scale_factor(window_);
 }
 
-void GtkShellWindow::reload() { webkit_web_view_reload(web_view_); }
+void GtkShellWindow::evaluate_script(std::string script) {
+    webkit_web_view_evaluate_javascript(web_view_, script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
 
-void GtkShellWindow::load_url(const std::string& url) { webkit_web_view_load_uri(web_view_, url.c_str()); }
+void GtkShellWindow::reload() {
+    webkit_web_view_reload(web_view_);
+}
+
+void GtkShellWindow::load_url(const std::string& url) {
+    webkit_web_view_load_uri(web_view_, url.c_str());
+}
 
 std::string GtkShellWindow::current_url() const {
     const char* uri = webkit_web_view_get_uri(web_view_);
@@ -243,7 +256,9 @@ void GtkShellWindow::execute_editing_command(const std::string& command) {
     webkit_web_view_execute_editing_command(web_view_, command.c_str());
 }
 
-void GtkShellWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+void GtkShellWindow::minimize() {
+    gtk_window_iconify(GTK_WINDOW(window_));
+}
 
 void GtkShellWindow::toggle_maximize() {
     if (gtk_window_is_maximized(GTK_WINDOW(window_))) {
