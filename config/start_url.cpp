@@ -1,8 +1,10 @@
 #include "config/start_url.hpp"
 
+#include <fmt/format.h>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
-#include <fmt/format.h>
+
+#include <iterator>
 
 namespace larkspan::config {
 
@@ -10,7 +12,9 @@ namespace {
 
 constexpr std::string_view kAssetRoot = "kavra://localhost";
 
-bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+bool is_web_scheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https";
+}
 
 // The serialised form of an absolute URL: a special URL with an empty path
 // gets its "/" as a browser would write it.
@@ -21,9 +25,12 @@ std::string serialise(std::string_view text) {
     if (!is_web_scheme(url.scheme()) || !url.has_authority() || !url.encoded_path().empty()) {
         return std::string(text);
     }
+    // Appended in place: a temporary built with "?" + std::string(...) makes
+    // GCC 12 at -O3 report an overlapping copy (-Wrestrict) that cannot happen.
     std::string serialised = fmt::format("{}://{}/", url.scheme(), url.encoded_authority());
-    if (url.has_query()) serialised += "?" + std::string(url.encoded_query());
-    if (url.has_fragment()) serialised += "#" + std::string(url.encoded_fragment());
+    auto out = std::back_inserter(serialised);
+    if (url.has_query()) fmt::format_to(out, "?{}", url.encoded_query());
+    if (url.has_fragment()) fmt::format_to(out, "#{}", url.encoded_fragment());
     return serialised;
 }
 
@@ -73,10 +80,11 @@ Result<std::string> resolve_start_url(const StartUrl& url, std::string_view base
     } else {
         resolved = serialise(std::get<CustomSchemeUrl>(url).url);
     }
-    if (auto parsed = boost::urls::parse_absolute_uri(resolved); parsed && parsed->scheme() == "data") {
-        return fail(fmt::format(
-            "invalid window url: {}",
-            "data URLs are not supported without the `webview-data-url` feature."));
+    if (auto parsed = boost::urls::parse_absolute_uri(resolved);
+        parsed && parsed->scheme() == "data") {
+        return fail(
+            fmt::format("invalid window url: {}",
+                        "data URLs are not supported without the `webview-data-url` feature."));
     }
     return resolved;
 }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "opener/os_error.hpp"
 
 namespace larkspan::opener {
@@ -133,9 +135,11 @@ Result<std::string> find_program(std::string_view name) {
         std::string_view folders = variable != nullptr ? variable : kDefaultPath;
         while (true) {
             const std::size_t end = folders.find(':');
-            std::string folder(folders.substr(0, end));
+            // An empty entry is the current folder. Views and one format call:
+            // assigning "." to a std::string here trips GCC 12's -Wrestrict at -O3.
+            std::string_view folder = folders.substr(0, end);
             if (folder.empty()) folder = ".";
-            std::string candidate = folder + "/" + std::string(name);
+            std::string candidate = fmt::format("{}/{}", folder, name);
             if (is_executable_file(candidate)) return candidate;
             if (end == std::string_view::npos) break;
             folders.remove_prefix(end + 1);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <gdk/gdkwayland.h>
+
 #include "assets/window_origin.hpp"
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/web_view_drag.hpp"
@@ -234,6 +236,10 @@ void GtkShellWindow::connect_window_signals() {
     g_signal_connect(
         window_, "configure-event",
         G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self) -> gboolean {
+            // Wayland tells no client where its window is: the
+            // toolkit would answer 0,0 for every window, so no
+            // move is reported there rather than a made-up one.
+            if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget))) return FALSE;
             int x = 0;
             int y = 0;
             gtk_window_get_position(GTK_WINDOW(widget), &x, &y);

@@ -1,6 +1,10 @@
-"""End-to-end harness: a loopback web server, the application launcher and X helpers.
+"""End-to-end harness: a loopback web server, the application launcher and window helpers.
 
-Tests run under tests/e2e/run-under-xvfb (a virtual display with a window manager).
+Tests run under tests/e2e/run-under-xvfb (a virtual display with a window manager),
+and some also under tests/e2e/run-under-wayland (a headless Wayland compositor),
+where `WAYLAND` is true: no outside tool can reach a client's window there, so
+`App.window()` acts on the window through the end-to-end build's window control
+(see tests/e2e/support/variant_e2e.cpp), and tests that need X skip.
 The end-to-end build loads http://127.0.0.1:<port>/ at start, so each test serves
 the pages it needs from `server()` and reads back what the page reported to
 POST /__report.
@@ -37,6 +41,15 @@ USER_AGENT = (
 )
 WINDOW_TITLE = "Larkspan"
 REPORT_PATH = "/__report"
+
+# Set by tests/e2e/run-under-wayland.
+WAYLAND = os.environ.get("LARKSPAN_E2E_WAYLAND") == "1"
+
+
+def x11_only(reason: str):
+    """Skips a test or test class under Wayland, saying what it needs from X."""
+    return unittest.skipIf(WAYLAND, f"needs X11: {reason}")
+
 
 # Every wait in this module has a timeout; these are the defaults.
 START_TIMEOUT = 30.0
@@ -377,8 +390,46 @@ class App:
             path.mkdir(parents=True, exist_ok=True)
         os.chmod(dirs["XDG_RUNTIME_DIR"], 0o700)
         env.update({k: str(v) for k, v in dirs.items()})
+        if WAYLAND:
+            env["LARKSPAN_E2E_CONTROL"] = str(self._control_path())
         env.update(self.extra_env)
         return env
+
+    def _control_path(self) -> Path:
+        path = self._output_dir / "control"
+        if not path.exists():
+            os.mkfifo(path, 0o600)
+        return path
+
+    def control(self, request: str, timeout: float = WAIT_TIMEOUT) -> dict:
+        """Sends one request to the window control of the end-to-end build and
+        returns its answer (Wayland runs only)."""
+        answers = self._control_path().with_name("control.answers")
+
+        def lines() -> list[str]:
+            try:
+                return answers.read_text().splitlines()
+            except OSError:
+                return []
+
+        seen = len(lines())
+        # The app holds the FIFO open for reading and writing, so this never blocks
+        # for long; O_NONBLOCK fails at once if the app has not opened it yet.
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                fd = os.open(self._control_path(), os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError as error:
+                if error.errno != errno.ENXIO or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        try:
+            os.write(fd, (request + "\n").encode())
+        finally:
+            os.close(fd)
+        answer = poll(lambda: lines()[seen:seen + 1], timeout, f"answer to {request!r}")
+        return json.loads(answer[0])
 
     def start(self) -> "App":
         if not self.binary.exists():
@@ -463,7 +514,13 @@ class App:
 
     # -- window
 
-    def window(self, timeout: float = START_TIMEOUT) -> "Window":
+    def window(self, timeout: float = START_TIMEOUT) -> "Window | WaylandWindow":
+        """The app's main window once it is shown."""
+        if WAYLAND:
+            window = WaylandWindow(self)
+            poll(lambda: window.state().get("mapped"), timeout, "mapped main window",
+                 interval=0.2)
+            return window
         return find_window(pid=self.pid, timeout=timeout)
 
 
@@ -483,9 +540,9 @@ def poll(probe: Callable[[], object], timeout: float, what: str, interval: float
 # X helpers (xdotool, xprop, wmctrl, ImageMagick)
 
 
-def x(*args: str, timeout: float = 10.0) -> str:
-    """Runs an X tool and returns its standard output."""
-    done = subprocess.run(list(args), capture_output=True, text=True, timeout=timeout)
+def x(*args: str, timeout: float = 10.0, cwd: Path | str | None = None) -> str:
+    """Runs an X tool (or another display tool) and returns its standard output."""
+    done = subprocess.run(list(args), capture_output=True, text=True, timeout=timeout, cwd=cwd)
     if done.returncode != 0:
         raise RuntimeError(f"{' '.join(args)} failed ({done.returncode}): {done.stderr.strip()}")
     return done.stdout
@@ -515,6 +572,11 @@ class Window:
         """One property as xprop prints it (the part after ' = ')."""
         line = x("xprop", "-id", str(self.id), name).strip()
         return line.split(" = ", 1)[1] if " = " in line else ""
+
+    def size(self) -> tuple[int, int]:
+        """The client area's width and height (menu bar and page, no frame)."""
+        g = self.geometry()
+        return g.width, g.height
 
     def geometry(self) -> Geometry:
         """The client area (without the frame), in root coordinates."""
@@ -566,6 +628,56 @@ class Window:
     def exists(self) -> bool:
         return subprocess.run(["xdotool", "getwindowname", str(self.id)],
                               capture_output=True).returncode == 0
+
+
+class WaylandWindow:
+    """The main window under Wayland, through the end-to-end build's window control.
+
+    Wayland tells no client where a window is, nor lets one client act on
+    another's window: there is no position here, and sizes and close requests
+    go through the app's own toolkit as a compositor's would.
+    """
+
+    def __init__(self, app: App):
+        self.app = app
+
+    def state(self) -> dict:
+        state = self.app.control("state")
+        if "error" in state:
+            return {}
+        return state
+
+    def name(self) -> str:
+        return self.state()["title"]
+
+    def size(self) -> tuple[int, int]:
+        """The window's size as the toolkit sets it: menu bar and page, no shadow."""
+        state = self.state()
+        return state["width"], state["height"]
+
+    def resize(self, width: int, height: int) -> None:
+        self.app.control(f"resize {width} {height}")
+
+    def request_close(self) -> None:
+        """The close request that a compositor sends for the close button."""
+        self.app.control("close")
+
+    def exists(self) -> bool:
+        return self.app.running() and bool(self.state().get("mapped"))
+
+
+def wayland_screenshot(path: Path | str) -> Path:
+    """Saves the whole output of the headless compositor as a PNG (weston-screenshooter)."""
+    folder = Path(tempfile.mkdtemp(prefix="larkspan-e2e-shot-"))
+    try:
+        x("weston-screenshooter", timeout=30, cwd=folder)
+        shots = sorted(folder.glob("*.png"))
+        if not shots:
+            raise RuntimeError("weston-screenshooter saved no image")
+        shutil.move(str(shots[-1]), str(path))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return Path(path)
 
 
 def find_window(*, pid: int | None = None, name: str | None = None,

@@ -186,13 +186,16 @@ class RemotePageBridgeTest(harness.AppTestCase):
         data = check_report(self.server, "wrong_key", timeout=harness.START_TIMEOUT)
         self.assertFalse(data["ran"], "a callback ran for a request with a wrong key")
         self.assertEqual(data["scheme"], "pending")
-        lines = [line for line in self.app.stderr.splitlines() if "KEY" in line.upper()]
+        # The app's own lines; the toolkit's diagnostics (a headless Wayland
+        # compositor has no keyboard, which GTK reports) are not counted.
+        lines = [line for line in self.app.stderr.splitlines()
+                 if line.startswith("larkspan:") and "KEY" in line.upper()]
         self.assertEqual(len(lines), 2, f"one line per wrong-key request expected: {lines}")
-        key = read_invoke_key(self.app.pid)
         for line in lines:
             self.assertNotIn("not the invoke key", line)
-            if key is not None:
-                self.assertNotIn(key, line)
+        key = read_invoke_key(self.app.pid)
+        if key is not None:
+            self.assertNotIn(key, self.app.stderr)
             self.assertIsNone(Z85_TOKEN.search(line.replace("__KAVRA_INVOKE_KEY__", "")),
                               f"the line looks like it holds a key: {line!r}")
 

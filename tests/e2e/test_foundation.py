@@ -4,8 +4,8 @@ import time
 import unittest
 import uuid
 
-from harness import (PRODUCT_BINARY, SOURCE_DIR, USER_AGENT, WINDOW_TITLE, AppTestCase, page,
-                     screen_size)
+from harness import (PRODUCT_BINARY, SOURCE_DIR, USER_AGENT, WAYLAND, WINDOW_TITLE, AppTestCase,
+                     page, screen_size, x11_only)
 
 MIN_SIZE = (960, 600)
 INITIAL_SIZE = (1440, 900)
@@ -65,8 +65,10 @@ class StartedWindowTest(AppTestCase):
         self.assertEqual(self.loaded["title"], "A title set by the page")
         time.sleep(0.5)  # a title change would reach the window within a loop turn
         self.assertEqual(self.window.name(), WINDOW_TITLE)
-        self.assertEqual(self.window.prop("_NET_WM_NAME"), f'"{WINDOW_TITLE}"')
+        if not WAYLAND:
+            self.assertEqual(self.window.prop("_NET_WM_NAME"), f'"{WINDOW_TITLE}"')
 
+    @x11_only("the compositor places a Wayland window, and no client learns where")
     def test_window_is_centred_on_the_screen(self):
         frame = self.window.frame()
         screen_width, screen_height = screen_size()
@@ -105,7 +107,7 @@ class ResizeTest(AppTestCase):
         app = self.launch()
         self.server.wait_report(kind("loaded"))
         window = app.window()
-        chrome = window.geometry().height - INITIAL_SIZE[1]  # the menu bar above the page
+        chrome = window.size()[1] - INITIAL_SIZE[1]  # the menu bar above the page
 
         for requested, expected in [
             ((1600, 1000 + chrome), (1600, 1000)),  # larger than the start: allowed
@@ -117,7 +119,7 @@ class ResizeTest(AppTestCase):
                 seen = len(self.resize_reports())
                 window.resize(*requested)
                 self.assertEqual(self.size_after_resize(seen), expected)
-                self.assertGreaterEqual(window.geometry().width, MIN_SIZE[0])
+                self.assertGreaterEqual(window.size()[0], MIN_SIZE[0])
 
 
 class ShutdownTest(AppTestCase):
@@ -133,20 +135,22 @@ class ShutdownTest(AppTestCase):
 
     @unittest.skipUnless((SOURCE_DIR / "platform/gtk/menu_bar.cpp").exists(),
                          "the menu bar that carries the quit shortcut is not built yet")
+    @x11_only("keys are typed with xdotool; the headless compositor has no keyboard")
     def test_quit_shortcut_ends_with_status_0(self):
         app = self.launch()
         self.server.wait_report(kind("loaded"))
         app.window().key("ctrl+q")
         self.assertEqual(app.wait_exit(), 0, app.stderr)
 
+    @x11_only("the product build has no window control, and Wayland shows no "
+              "client another's window")
     def test_product_build_opens_its_window_without_the_service(self):
         # The product loads the real service's https address, which cannot be
         # reached here: the window still opens, and closes normally.
         app = self.launch(PRODUCT_BINARY)
         window = app.window()
         self.assertEqual(window.name(), WINDOW_TITLE)
-        geometry = window.geometry()
-        self.assertGreaterEqual((geometry.width, geometry.height), INITIAL_SIZE)
+        self.assertGreaterEqual(window.size(), INITIAL_SIZE)
         window.request_close()
         self.assertEqual(app.wait_exit(), 0, app.stderr)
 

@@ -216,6 +216,8 @@ def assert_stream_complete(test: unittest.TestCase, data: dict) -> None:
     test.assertEqual(inline, sorted(inline))
 
 
+@harness.x11_only("moves and resizes with xdotool, focus with a second X client; "
+                  "test_wayland covers these events under Wayland")
 class WindowEventsTest(harness.AppTestCase):
     """Resize, move, focus and close requests of the window as a local page sees them."""
 

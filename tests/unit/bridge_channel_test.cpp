@@ -38,7 +38,8 @@ boost::json::value json_of_size(std::size_t size) {
 TEST(BridgeChannel, SmallPayloadsAreEvaluatedAndLargeOnesQueued) {
     auto queue = std::make_shared<ChannelDataQueue>();
     Recorder recorder;
-    const std::string json_8191 = "\"" + std::string(8189, 'a') + "\"";
+    std::string json_8191(8191, 'a');  // a JSON string: quotes around 8189 letters
+    json_8191.front() = json_8191.back() = '"';
     {
         Channel channel(9, queue, recorder.sink());
         channel.send_json(json_of_size(8191));

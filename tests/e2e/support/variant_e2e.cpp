@@ -3,9 +3,15 @@
 // `queue_size` command tells how many channel payloads wait to be fetched, and
 // grants both to the local pages of window "main". No command of the product
 // takes a channel, so this is how the tests reach channels in the real engine.
+//
+// It also gives the tests a way to act on the window where no outside tool can
+// reach another client's window (Wayland): see WindowControl below.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +19,15 @@
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 #include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
 
 #include "bridge/bridge_host.hpp"
@@ -181,6 +194,103 @@ class E2eExtension final : public shell::Extension {
     bridge::BridgeHost& bridge_;
 };
 
+// Test control of the main window. When LARKSPAN_E2E_CONTROL names a FIFO,
+// each line written to it is one request, run on the toolkit's loop, and each
+// request appends one JSON line to the file "<LARKSPAN_E2E_CONTROL>.answers":
+//   state        {"title", "mapped", "width", "height", "app_id", "display"}
+//   resize W H   asks for a window size of W x H, as a compositor's or the
+//                user's resize would (the size limits still apply)
+//   close        the close request a compositor sends for the close button
+//                (a toolkit delete event, which the shell answers as usual)
+class WindowControl {
+  public:
+    static void start_from_environment() {
+        const char* path = std::getenv("LARKSPAN_E2E_CONTROL");
+        if (path == nullptr || *path == '\0') return;
+        // Read and write, so that the FIFO never reports an end when a writer leaves.
+        const int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            fmt::print(stderr, "e2e: cannot open {}: {}\n", path, errno);
+            return;
+        }
+        auto* control = new WindowControl(path);  // lives as long as the process
+        g_unix_fd_add(fd, G_IO_IN, &WindowControl::readable, control);
+    }
+
+  private:
+    explicit WindowControl(std::string path) : answers_(std::move(path) + ".answers") {}
+
+    static gboolean readable(int fd, GIOCondition, gpointer data) {
+        auto* self = static_cast<WindowControl*>(data);
+        char buffer[512];
+        ssize_t got = 0;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0) self->pending_.append(buffer, got);
+        std::size_t end = 0;
+        while ((end = self->pending_.find('\n')) != std::string::npos) {
+            const std::string line = self->pending_.substr(0, end);
+            self->pending_.erase(0, end + 1);
+            self->answer(self->run(line));
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    static GtkWindow* main_window() {
+        GList* windows = gtk_window_list_toplevels();
+        GtkWindow* found = nullptr;
+        for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+            auto* window = GTK_WINDOW(item->data);
+            const char* title = gtk_window_get_title(window);
+            if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL && title != nullptr) {
+                found = window;
+            }
+        }
+        g_list_free(windows);
+        return found;
+    }
+
+    boost::json::object run(const std::string& line) {
+        GtkWindow* window = main_window();
+        if (window == nullptr) return {{"error", "no main window"}};
+        int width = 0;
+        int height = 0;
+        if (line == "state") {
+            gtk_window_get_size(window, &width, &height);
+            GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+            return {{"title", gtk_window_get_title(window)},
+                    {"mapped", static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(window)))},
+                    {"width", width},
+                    {"height", height},
+                    {"app_id", g_get_prgname()},
+                    {"display", G_OBJECT_TYPE_NAME(display)}};
+        }
+        if (std::sscanf(line.c_str(), "resize %d %d", &width, &height) == 2) {
+            gtk_window_resize(window, width, height);
+            return {{"done", "resize"}};
+        }
+        if (line == "close") {
+            GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+            if (surface == nullptr) return {{"error", "the window is not realised"}};
+            GdkEvent* event = gdk_event_new(GDK_DELETE);
+            event->any.window = GDK_WINDOW(g_object_ref(surface));
+            event->any.send_event = FALSE;
+            gdk_display_put_event(gdk_window_get_display(surface), event);
+            gdk_event_free(event);
+            return {{"done", "close"}};
+        }
+        return {{"error", "unknown request: " + line}};
+    }
+
+    void answer(const boost::json::object& reply) const {
+        if (FILE* file = std::fopen(answers_.c_str(), "a")) {
+            fmt::print(file, "{}\n", boost::json::serialize(reply));
+            std::fclose(file);
+        }
+    }
+
+    std::string answers_;
+    std::string pending_;
+};
+
 }  // namespace
 
 void extend_capabilities(bridge::CapabilitySet& capabilities) {
@@ -196,6 +306,7 @@ void extend_capabilities(bridge::CapabilitySet& capabilities) {
 
 Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
                                          bridge::BridgeHost& bridge) {
+    WindowControl::start_from_environment();
     return extensions.add_initialised(std::make_unique<E2eExtension>(shell, bridge), shell,
                                       shell.context().config.plugins);
 }
