@@ -139,10 +139,6 @@ class WaylandShutdownTest(harness.AppTestCase):
         app.window().request_close()
         self.assertEqual(app.wait_exit(), 0, app.stderr)
 
-    # SIGTERM takes the quit path once the shell handles termination signals;
-    # LARKSPAN_E2E_SIGNAL_QUIT=1 turns this on until then.
-    @unittest.skipUnless(os.environ.get("LARKSPAN_E2E_SIGNAL_QUIT") == "1",
-                         "termination signals do not take the quit path yet")
     def test_termination_signal_quits_with_status_0(self):
         app = self.launch()
         self.server.wait_report(loaded, timeout=harness.START_TIMEOUT)
