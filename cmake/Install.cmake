@@ -94,8 +94,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://larkspan.orvane.ru/")
 # Control files 0644 whatever the umask of the build.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Library dependencies found by dpkg-shlibdeps from the installed program.
-# xdg-open (xdg-utils) opens links and files; without it only that fails, so
-# it is recommended rather than required.
+# xdg-open (xdg-utils) opens links and files, the settings portal tells the
+# desktop's light or dark style, a dictionary gives spell checking: without
+# them only that part is missing, so they are recommended rather than required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, xdg-desktop-portal, hunspell-en-us | hunspell-dictionary")
 include(CPack)
