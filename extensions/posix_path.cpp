@@ -73,10 +73,13 @@ bool is_absolute(std::string_view path) {
 std::string normalize(std::string_view path) {
     if (path.empty()) return ".";
     const bool absolute = is_absolute(path);
-    std::string normalized = fold_names(path, !absolute);
-    if (normalized.empty() && !absolute) normalized = ".";
-    if (!normalized.empty() && path.ends_with('/')) normalized += '/';
-    return absolute ? "/" + normalized : normalized;
+    const std::string names = fold_names(path, !absolute);
+    std::string normalized;
+    if (absolute) normalized.push_back('/');
+    normalized.append(names);
+    if (normalized.empty()) normalized.push_back('.');
+    if (path.ends_with('/') && normalized != "/") normalized.push_back('/');
+    return normalized;
 }
 
 std::string join(const std::vector<std::string>& parts) {
@@ -90,18 +93,23 @@ std::string join(const std::vector<std::string>& parts) {
 }
 
 std::string resolve(const std::vector<std::string>& parts, std::string_view working_directory) {
-    std::string combined;
+    // The parts that count, from the last absolute one (or the working
+    // directory) on, joined with separators; folding makes it one path.
+    auto first = parts.end();
     bool absolute = false;
-    for (const auto& part : parts | std::views::reverse) {
-        if (part.empty()) continue;
-        combined = part + "/" + combined;
-        if (is_absolute(part)) {
-            absolute = true;
-            break;
-        }
+    while (first != parts.begin() && !absolute) {
+        --first;
+        absolute = is_absolute(*first);
     }
-    if (!absolute) combined = std::string(working_directory) + "/" + combined;
-    return "/" + fold_names(combined, false);
+    std::string combined;
+    if (!absolute) combined.append(working_directory);
+    for (auto part = first; part != parts.end(); ++part) {
+        combined.push_back('/');
+        combined.append(*part);
+    }
+    std::string resolved(1, '/');
+    resolved.append(fold_names(combined, false));
+    return resolved;
 }
 
 }  // namespace larkspan::extensions::posix_path
