@@ -22,7 +22,23 @@ struct Menu;
 namespace larkspan::platform {
 
 using SchemeResponder = std::function<void(HttpResponse)>;
-using SchemeHandler = std::function<void(HttpRequest, SchemeResponder)>;
+
+// What a private-scheme request keeps with the engine until its handler asks:
+// the body (HttpRequest::body is empty when the handler is called) and the
+// request itself. Main thread only.
+struct SchemeBody {
+    // Reads the body in pieces across loop turns, so a large body does not
+    // stall the window; `done` gets all of it, or a failure once it grows
+    // past `limit` bytes or cannot be read. Reading the body of a request
+    // that the page made from a Blob or a File crashes the engine: call this
+    // only for requests that the shell's own page script sent.
+    std::function<void(std::size_t limit, std::function<void(Result<std::string>)> done)> read;
+    // Leaves the request unanswered for good: the page's request never
+    // settles, and the handler keeps nothing of it. Use instead of answering.
+    std::function<void()> leave_unanswered;
+};
+
+using SchemeHandler = std::function<void(HttpRequest, SchemeBody, SchemeResponder)>;
 
 // A user script installed at document start.
 struct UserScript {
@@ -56,7 +72,7 @@ struct WindowCallbacks {
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 
     virtual const std::string& label() const = 0;
@@ -87,7 +103,7 @@ public:
 using MenuActivation = std::function<void(const std::string& action)>;
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Any thread: runs `task` on the main thread in a later loop turn.

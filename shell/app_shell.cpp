@@ -2,9 +2,9 @@
 
 #include <thread>
 
+#include <fmt/format.h>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <fmt/format.h>
 
 #include "assets/window_origin.hpp"
 #include "config/labels.hpp"
@@ -34,7 +34,9 @@ AppShell::~AppShell() {
     if (pool_) pool_->join();
 }
 
-void AppShell::post(std::function<void()> task) { backend_.post(std::move(task)); }
+void AppShell::post(std::function<void()> task) {
+    backend_.post(std::move(task));
+}
 
 void AppShell::spawn(std::function<void()> task) {
     std::call_once(pool_once_, [this] {
@@ -94,12 +96,14 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
 platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
     platform::WindowCallbacks callbacks;
     if (routes_.ipc_scheme) {
-        callbacks.ipc_scheme = [this, label](HttpRequest request, platform::SchemeResponder respond) {
-            routes_.ipc_scheme(label, std::move(request), std::move(respond));
+        callbacks.ipc_scheme = [this, label](HttpRequest request, platform::SchemeBody body,
+                                             platform::SchemeResponder respond) {
+            routes_.ipc_scheme(label, std::move(request), std::move(body), std::move(respond));
         };
     }
     if (routes_.asset_scheme) {
-        callbacks.asset_scheme = [this, label](HttpRequest request, platform::SchemeResponder respond) {
+        callbacks.asset_scheme = [this, label](HttpRequest request, platform::SchemeBody,
+                                               platform::SchemeResponder respond) {
             routes_.asset_scheme(label, std::move(request), std::move(respond));
         };
     }
@@ -108,7 +112,9 @@ platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
             routes_.ipc_message(label, std::move(message), std::move(page_url));
         };
     }
-    callbacks.window_event = [this, label](const WindowEvent& event) { on_window_event(label, event); };
+    callbacks.window_event = [this, label](const WindowEvent& event) {
+        on_window_event(label, event);
+    };
     callbacks.page_committed = [this, label] {
         ++generations_[label];
         events_.forget_webview(label);
@@ -152,7 +158,9 @@ void AppShell::request_close(const std::string& label) {
     on_window_event(label, window_event::CloseRequested{});
 }
 
-void AppShell::quit() { backend_.quit(0); }
+void AppShell::quit() {
+    backend_.quit(0);
+}
 
 void AppShell::exit_sequence() {
     if (exited_) return;

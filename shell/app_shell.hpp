@@ -22,9 +22,14 @@ namespace larkspan::shell {
 // How requests of a window's pages reach the bridge and the asset scheme, and
 // which scripts its pages receive; supplied by the start-up sequence.
 struct PageRoutes {
-    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)> ipc_scheme;
-    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)> asset_scheme;
-    std::function<void(const std::string& label, std::string message, std::string page_url)> ipc_message;
+    std::function<void(const std::string& label, HttpRequest, platform::SchemeBody,
+                       platform::SchemeResponder)>
+        ipc_scheme;
+    // The asset scheme's answer depends on the URL alone: it never reads a body.
+    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)>
+        asset_scheme;
+    std::function<void(const std::string& label, std::string message, std::string page_url)>
+        ipc_message;
     std::function<std::vector<platform::UserScript>(const std::string& label)> page_scripts;
     // After the window's document count has moved on to a new document.
     std::function<void(const std::string& label)> page_committed;
@@ -33,7 +38,7 @@ struct PageRoutes {
 // The running shell: windows, their events and the application's lifecycle.
 // Main thread only, except for the Shell methods that say otherwise.
 class AppShell final : public Shell {
-public:
+  public:
     using SetupStep = std::function<Result<void>()>;
 
     AppShell(Context context, ExtensionList& extensions, platform::Backend& backend,
@@ -80,7 +85,7 @@ public:
     // Sends a page event to every listening page.
     void emit_to_all(const PageEvent& event);
 
-private:
+  private:
     Result<void> build_window(const config::WindowDefinition& definition);
     platform::WindowCallbacks callbacks_for(const std::string& label);
     void window_destroyed(const std::string& label);

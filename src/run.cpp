@@ -61,7 +61,8 @@ Builder make_builder() {
 
 void add_or_fail(shell::ExtensionList& list, std::unique_ptr<shell::Extension> extension,
                  shell::AppShell& shell) {
-    if (auto added = list.add_initialised(std::move(extension), shell, shell.context().config.plugins);
+    if (auto added =
+            list.add_initialised(std::move(extension), shell, shell.context().config.plugins);
         !added) {
         startup_failure(added.error().message);
     }
@@ -69,13 +70,19 @@ void add_or_fail(shell::ExtensionList& list, std::unique_ptr<shell::Extension> e
 
 void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& shell) {
     using extensions::NamedExtension;
-    add_or_fail(list, std::make_unique<NamedExtension>(
-                          "path", std::string(bridge::path_extension_script())), shell);
+    add_or_fail(
+        list,
+        std::make_unique<NamedExtension>("path", std::string(bridge::path_extension_script())),
+        shell);
     add_or_fail(list, std::make_unique<extensions::EventExtension>(shell), shell);
-    add_or_fail(list, std::make_unique<NamedExtension>(
-                          "window", std::string(bridge::window_extension_script())), shell);
-    add_or_fail(list, std::make_unique<NamedExtension>(
-                          "webview", std::string(bridge::webview_extension_script())), shell);
+    add_or_fail(
+        list,
+        std::make_unique<NamedExtension>("window", std::string(bridge::window_extension_script())),
+        shell);
+    add_or_fail(list,
+                std::make_unique<NamedExtension>("webview",
+                                                 std::string(bridge::webview_extension_script())),
+                shell);
     add_or_fail(list, std::make_unique<extensions::AppExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(shell), shell);
     add_or_fail(list, std::make_unique<NamedExtension>("image"), shell);
@@ -88,8 +95,8 @@ shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge
     const std::string base = config::app_base_url(context.config.build.frontend_dist);
     shell::PageRoutes routes;
     routes.ipc_scheme = [&bridge](const std::string& label, HttpRequest request,
-                                  platform::SchemeResponder respond) {
-        bridge.on_scheme_request(label, std::move(request), std::move(respond));
+                                  platform::SchemeBody body, platform::SchemeResponder respond) {
+        bridge.on_scheme_request(label, std::move(request), std::move(body), std::move(respond));
     };
     routes.ipc_message = [&bridge](const std::string& label, std::string message, std::string url) {
         bridge.on_message(label, std::move(message), std::move(url));
@@ -157,14 +164,16 @@ int run(int argc, char** argv) {
     const shell::Menu menu =
         shell::build_default_menu(package, shell.context().config.bundle, package.name);
     if (auto installed = (*backend)->set_menu(
-            menu, [&shell](const std::string& action) { shell::perform_menu_action(shell, action); });
+            menu,
+            [&shell](const std::string& action) { shell::perform_menu_action(shell, action); });
         !installed) {
         startup_failure(installed.error().message);
     }
 
     // 10-13: the built-in extensions, the channel extension, then every set-up step.
     register_builtin_extensions(extensions, shell);
-    add_or_fail(extensions, std::make_unique<extensions::NamedExtension>("__KAVRA_CHANNEL__"), shell);
+    add_or_fail(extensions, std::make_unique<extensions::NamedExtension>("__KAVRA_CHANNEL__"),
+                shell);
     if (auto added = register_variant_extensions(extensions, shell, bridge); !added) {
         startup_failure(added.error().message);
     }

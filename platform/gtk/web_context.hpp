@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -14,7 +15,13 @@ namespace larkspan::platform::gtk {
 // private schemes "ipc" and "kavra", registered once and dispatched to the
 // handlers of the web view that made the request.
 class WebContext {
-public:
+  public:
+    // How many requests of one web view are left unanswered at a time. The
+    // engine keeps the body of each in this process until it is released, so
+    // a page could otherwise have this process hold any number of copies of
+    // one buffer; past this count the oldest is ended with a network error.
+    static constexpr std::size_t max_unanswered = 8;
+
     explicit WebContext(const std::string& data_store_name);
     WebContext(const WebContext&) = delete;
     WebContext& operator=(const WebContext&) = delete;
@@ -24,11 +31,14 @@ public:
     void attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler asset);
     void detach(WebKitWebView* view);
 
-private:
+  private:
     struct Handlers {
         SchemeHandler ipc;
         SchemeHandler asset;
+        // Requests left unanswered, oldest first (see leave_unanswered).
+        std::deque<GObjectPtr<GCancellable>> unanswered;
     };
+    void leave_unanswered(WebKitWebView* view, WebKitURISchemeRequest* request);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     void dispatch(WebKitURISchemeRequest* request);
 
