@@ -5,9 +5,13 @@ and keep answering while the flood lasts."""
 
 from __future__ import annotations
 
-import re
+import json
+import os
+import shutil
 import sys
+import tempfile
 import unittest
+from pathlib import Path
 
 import harness
 from local_pages import FRONTEND, check_report, failure, local_url, serve_kit
@@ -112,6 +116,41 @@ class FloodTest(harness.AppTestCase):
 
     def test_from_a_local_page(self):
         self.run_flood(local=True)
+
+
+class DescriptorTest(harness.AppTestCase):
+    """A launched program gets the standard streams and no other descriptor of the app."""
+
+    def test_the_opener_sees_only_descriptors_0_to_2(self):
+        directory = Path(tempfile.mkdtemp(prefix="larkspan-fd-opener-"))
+        self.addCleanup(shutil.rmtree, directory, True)
+        log = directory / "fds.jsonl"
+        opener = directory / "xdg-open"
+        # Probes every descriptor number before opening anything itself.
+        opener.write_text(
+            "#!/usr/bin/python3 -I\n"
+            "import json, os, sys\n"
+            "fds = []\n"
+            "for fd in range(4096):\n"
+            "    try:\n"
+            "        os.fstat(fd)\n"
+            "        fds.append(fd)\n"
+            "    except OSError:\n"
+            "        pass\n"
+            f"with open({str(log)!r}, 'a') as out:\n"
+            "    out.write(json.dumps({'args': sys.argv[1:], 'fds': fds}) + '\\n')\n")
+        opener.chmod(0o755)
+        serve_hostile(self.server, "open", local=True)
+        app = self.launch(env={"PATH": f"{directory}:{os.environ.get('PATH', '')}"})
+        data = check_report(self.server, "open", timeout=harness.START_TIMEOUT)
+        self.assertEqual(data["opened"], {"ok": True, "value": None})
+        harness.poll(lambda: log.exists() and log.read_text().endswith("\n"),
+                     harness.WAIT_TIMEOUT, "the stand-in opener's record")
+        record = json.loads(log.read_text().splitlines()[0])
+        self.assertEqual(record["args"], ["https://example.org/descriptors"])
+        self.assertEqual(record["fds"], [0, 1, 2])
+        # The app itself holds more than that (the engine's sockets among them).
+        self.assertGreater(len(os.listdir(f"/proc/{app.pid}/fd")), 3)
 
 
 if __name__ == "__main__":

@@ -158,5 +158,12 @@ window.hostile = (() => {
     location.href = next.href;
   }
 
-  return { table, flood, moveOn, idle: () => ({}) };
+  // Hands a link to the system opener (granted to local pages only).
+  async function open() {
+    return { opened: await kit.settle(kit.invoke('plugin:opener|open_url', {
+      url: 'https://example.org/descriptors',
+    })) };
+  }
+
+  return { table, flood, open, moveOn, idle: () => ({}) };
 })();
