@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from local_pages import FRONTEND, check_report, failure, local_url, serve_kit
+from local_pages import FRONTEND, check_report, failure, local_url, refusal, serve_kit
 
 HOSTILE_PAGE = (FRONTEND / "hostile.html").read_text()
 HOSTILE_KIT = (FRONTEND / "hostile_kit.js").read_text()
@@ -116,6 +116,38 @@ class FloodTest(harness.AppTestCase):
 
     def test_from_a_local_page(self):
         self.run_flood(local=True)
+
+
+ODD_ADDRESS_PAGE = """<script src='/bridge_kit.js'></script>
+<script>
+'use strict';
+// The content policy blocks the bridge scheme: calls take the message route.
+kit.runChecks({
+  odd_address: async () => ({
+    href: location.href,
+    first: await kit.settle(kit.invoke('x')),
+    second: await kit.settle(kit.invoke('plugin:window|title')),
+  }),
+});
+</script>
+"""
+
+
+class OddAddressTest(harness.AppTestCase):
+    """A page whose address holds characters the engine leaves unescaped."""
+
+    def test_message_route_answers_a_page_with_bar_and_caret_in_its_query(self):
+        serve_kit(self.server)
+        self.server.route(
+            "/odd", harness.page(body=ODD_ADDRESS_PAGE),
+            headers={"Content-Security-Policy":
+                     f"connect-src 'self' {harness.ORIGIN}; script-src 'self' 'unsafe-inline'"})
+        self.server.route("/", "<!doctype html><script>location.href = '/odd?a|b^c{d}';</script>")
+        self.launch()
+        data = check_report(self.server, "odd_address", timeout=harness.START_TIMEOUT)
+        self.assertIn("?a|b^c", data["href"], "the engine escaped the query after all")
+        self.assertEqual(data["first"], failure("Command x not found"))
+        self.assertEqual(data["second"], refusal("plugin:window|title"))
 
 
 class DescriptorTest(harness.AppTestCase):
