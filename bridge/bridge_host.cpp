@@ -168,7 +168,9 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
     } else if (auto* rejected = std::get_if<route::Rejected>(&route)) {
         respond(Answer::error(rejected->message));
     } else if (std::holds_alternative<route::ChannelFetch>(route)) {
-        auto data = fetch_channel_data(*channel_queue_, request.headers);
+        const ChannelOwner requester{label, shell_.document_generation(label),
+                                     page_origin(request.page_url)};
+        auto data = fetch_channel_data(*channel_queue_, request.headers, requester);
         respond(data ? std::move(*data) : Answer::error(data.error().message));
     } else {
         auto& target = std::get<route::ToExtension>(route);
@@ -193,7 +195,7 @@ Channel BridgeHost::make_channel(const std::string& label,
                                  const boost::urls::url_view_base& page_url,
                                  std::uint32_t callback) {
     Asker asker{shell_.document_generation(label), boost::urls::url(page_url)};
-    ChannelOwner owner{label, asker.document};
+    ChannelOwner owner{label, asker.document, page_origin(page_url)};
     return Channel(
         callback, channel_queue_,
         [this, label, asker = std::move(asker)](std::string script) {

@@ -57,4 +57,17 @@ std::optional<boost::urls::url> parse_page_url(std::string_view text) {
     return std::nullopt;
 }
 
+std::string page_origin(const boost::urls::url_view_base& url) {
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    };
+    std::string origin = lower(url.scheme()) + "://" + lower(url.encoded_host());
+    if (url.has_port()) origin += ":" + std::string(url.port());
+    return origin;
+}
+
 }  // namespace larkspan::bridge

@@ -56,5 +56,20 @@ TEST(BridgePageUrl, AnOddPageIsClassifiedLikeAnyOther) {
     EXPECT_FALSE(classify_origin(*remote, base).is_local());
 }
 
+TEST(BridgePageUrl, OriginIsSchemeHostAndPortInLowerCase) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"kavra://localhost/hostile.html?x=1", "kavra://localhost"},
+        {"KAVRA://LocalHost/", "kavra://localhost"},
+        {"http://127.0.0.1:47811/page?a|b", "http://127.0.0.1:47811"},
+        {"https://larkspan.example", "https://larkspan.example"},
+        {"http://[::1]:8080/", "http://[::1]:8080"},
+    };
+    for (const auto& [text, origin] : cases) {
+        const auto url = parse_page_url(text);
+        ASSERT_TRUE(url.has_value()) << text;
+        EXPECT_EQ(page_origin(*url), origin) << text;
+    }
+}
+
 }  // namespace
 }  // namespace larkspan::bridge
