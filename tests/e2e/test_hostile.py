@@ -150,6 +150,26 @@ class OddAddressTest(harness.AppTestCase):
         self.assertEqual(data["second"], refusal("plugin:window|title"))
 
 
+class ArrayPayloadTest(harness.AppTestCase):
+    """An Array of byte values reaches the command as the same bytes on both routes."""
+
+    def test_both_routes_hand_the_command_the_same_bytes(self):
+        self.server.route("/", "<!doctype html><script>location.href = "
+                          f"{local_url('bytes.html')!r};</script>")
+        self.launch()
+        scheme = check_report(self.server, "bytes_scheme", timeout=harness.START_TIMEOUT)
+        message = check_report(self.server, "bytes_message", timeout=harness.START_TIMEOUT)
+        self.assertFalse(scheme["fellBack"])
+        self.assertTrue(message["fellBack"], "the second page was to use the message route")
+        expected = {
+            "array": {"ok": True, "value": [0, 1, 2, 127, 128, 254, 255]},
+            "empty_array": {"ok": True, "value": []},
+            "typed": {"ok": True, "value": [0, 1, 2, 127, 128, 254, 255]},
+        }
+        self.assertEqual(scheme["results"], expected)
+        self.assertEqual(message["results"], expected)
+
+
 class DescriptorTest(harness.AppTestCase):
     """A launched program gets the standard streams and no other descriptor of the app."""
 

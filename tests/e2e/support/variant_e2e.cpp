@@ -17,6 +17,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/string.hpp>
 
+#include "bridge/answer_script.hpp"
 #include "bridge/bridge_host.hpp"
 #include "bridge/channel.hpp"
 #include "shell/app_shell.hpp"
@@ -120,6 +121,13 @@ class E2eExtension final : public shell::Extension {
     std::string_view name() const override { return "e2e"; }
 
     bool invoke(shell::Shell&, shell::Invocation& call) override {
+        if (call.command == "bytes") {
+            // The bytes the command received, as a list of numbers.
+            auto bytes = bridge::body_bytes(call.body);
+            if (!bytes) return fail_call(call, Error{"the body carries no bytes"});
+            call.respond(bridge::Answer::ok_json(bridge::bytes_as_json_array(*bytes)));
+            return true;
+        }
         if (call.command == "queue_size") {
             call.respond(bridge::Answer::ok_json(std::to_string(bridge_.channel_queue().size())));
             return true;
@@ -184,7 +192,7 @@ class E2eExtension final : public shell::Extension {
 }  // namespace
 
 void extend_capabilities(bridge::CapabilitySet& capabilities) {
-    for (const char* command : {"plugin:e2e|stream", "plugin:e2e|queue_size"}) {
+    for (const char* command : {"plugin:e2e|stream", "plugin:e2e|queue_size", "plugin:e2e|bytes"}) {
         capabilities.allowed_commands[command] = {bridge::CommandGrant{
             .scope_id = std::nullopt,
             .window_patterns = {"main"},
