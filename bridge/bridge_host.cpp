@@ -153,8 +153,10 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
         note_wrong_key();
         return;
     }
+    auto* window = shell_.window(label);
+    const auto shown = window ? parse_page_url(window->document_url()) : std::nullopt;
     const RequestOrigin origin =
-        classify_origin(request.page_url, boost::urls::parse_absolute_uri(base_url_).value());
+        judged_origin(request.page_url, shown, boost::urls::parse_absolute_uri(base_url_).value());
     // The window and its single web view share one label.
     Route route;
     {

@@ -83,6 +83,10 @@ class Window {
     virtual void reload() = 0;
     virtual void load_url(const std::string& url) = 0;
     virtual std::string current_url() const = 0;
+    // The URL of the document the web view shows: set when a document is
+    // committed (and on same-origin changes such as history.pushState), where
+    // current_url() already names a navigation's target.
+    virtual std::string document_url() const = 0;
     // "Copy", "Paste", "Cut", "SelectAll", "Undo", "Redo" on the focused page.
     virtual void execute_editing_command(const std::string& command) = 0;
 

@@ -14,7 +14,7 @@ namespace larkspan::platform::gtk {
 // One top-level GtkWindow whose content area is a WebKitWebView, with an
 // optional menu bar above it.
 class GtkShellWindow final : public Window {
-public:
+  public:
     GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
                    GtkWidget* menu_bar, GtkAccelGroup* accelerators);
     ~GtkShellWindow() override;
@@ -25,6 +25,7 @@ public:
     void reload() override;
     void load_url(const std::string& url) override;
     std::string current_url() const override;
+    std::string document_url() const override { return document_url_; }
     void execute_editing_command(const std::string& command) override;
     void minimize() override;
     void toggle_maximize() override;
@@ -35,7 +36,7 @@ public:
 
     WebKitWebView* web_view() const { return web_view_; }
 
-private:
+  private:
     void build_web_view(const WindowSpec& spec);
     void connect_window_signals();
     void emit(const shell::WindowEvent& event);

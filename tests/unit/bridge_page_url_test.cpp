@@ -71,5 +71,44 @@ TEST(BridgePageUrl, OriginIsSchemeHostAndPortInLowerCase) {
     }
 }
 
+TEST(BridgeJudgedOrigin, ALocalClaimHoldsOnlyWhileTheWebViewShowsALocalPage) {
+    const auto base = boost::urls::url("http://localhost:3000");
+    const std::string local = "kavra://localhost";
+    const std::string dev = "http://localhost:3000";
+    const std::string remote = "https://larkspan.example";
+    struct Case {
+        std::string claimed;
+        std::optional<std::string> shown;   // the committed document, if any
+        std::optional<std::string> judged;  // nullopt: local; else remote with this URL
+    };
+    const std::vector<Case> cases = {
+        // Honest requests keep their class.
+        {local, "kavra://localhost/index.html", std::nullopt},
+        {local, "kavra://localhost/a|b?c^d", std::nullopt},
+        {dev, "http://localhost:3000/app", std::nullopt},
+        {remote, "https://larkspan.example/page", remote},
+        {remote, "kavra://localhost/index.html", remote},
+        // A local claim from a web view that shows a remote document.
+        {local, "https://larkspan.example/page", "https://larkspan.example/page"},
+        {dev, "https://larkspan.example/", "https://larkspan.example/"},
+        {local, "http://localhost:3001/", "http://localhost:3001/"},
+        // ...or nothing parsable at all.
+        {local, std::nullopt, local},
+    };
+    for (const auto& c : cases) {
+        const auto claimed = parse_page_url(c.claimed);
+        ASSERT_TRUE(claimed.has_value()) << c.claimed;
+        const auto shown = c.shown ? parse_page_url(*c.shown) : std::nullopt;
+        const RequestOrigin origin = judged_origin(*claimed, shown, base);
+        const std::string what = c.claimed + " shown " + c.shown.value_or("(none)");
+        if (!c.judged) {
+            EXPECT_TRUE(origin.is_local()) << what;
+        } else {
+            EXPECT_FALSE(origin.is_local()) << what;
+            EXPECT_EQ(origin.url.buffer(), *c.judged) << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace larkspan::bridge
