@@ -133,6 +133,22 @@ kit.runChecks({
 """
 
 
+class BodyLimitTest(harness.AppTestCase):
+    """A body of exactly 64 MiB is read; one byte more is refused with a clear text."""
+
+    def test_body_at_the_limit_and_one_byte_over(self):
+        serve_hostile(self.server, "cap", local=True)
+        app = self.launch()
+        data = check_report(self.server, "cap", timeout=90)
+        limit = 64 * 1024 * 1024
+        self.assertEqual(data["results"], {
+            str(limit): {"ok": True, "value": limit},
+            str(limit + 1): failure(f"request body is larger than {limit} bytes"),
+            "after": {"ok": True, "value": 3},
+        })
+        self.assertTrue(app.running())
+
+
 class OddAddressTest(harness.AppTestCase):
     """A page whose address holds characters the engine leaves unescaped."""
 

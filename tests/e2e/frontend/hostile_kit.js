@@ -165,5 +165,16 @@ window.hostile = (() => {
     })) };
   }
 
-  return { table, flood, open, moveOn, idle: () => ({}) };
+  // Raw bodies at the size limit and one byte over, then a normal call.
+  async function cap() {
+    const limit = 64 << 20;
+    const results = {};
+    for (const size of [limit, limit + 1]) {
+      results[size] = await kit.settle(kit.invoke('plugin:e2e|length', new Uint8Array(size)));
+    }
+    results.after = await kit.settle(kit.invoke('plugin:e2e|length', new Uint8Array(3)));
+    return { results };
+  }
+
+  return { table, flood, open, cap, moveOn, idle: () => ({}) };
 })();

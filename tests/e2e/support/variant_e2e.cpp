@@ -128,6 +128,12 @@ class E2eExtension final : public shell::Extension {
             call.respond(bridge::Answer::ok_json(bridge::bytes_as_json_array(*bytes)));
             return true;
         }
+        if (call.command == "length") {
+            const auto* raw = std::get_if<bridge::RawBytes>(&call.body);
+            if (!raw) return fail_call(call, Error{"the body is not raw bytes"});
+            call.respond(bridge::Answer::ok_json(std::to_string(raw->bytes.size())));
+            return true;
+        }
         if (call.command == "queue_size") {
             call.respond(bridge::Answer::ok_json(std::to_string(bridge_.channel_queue().size())));
             return true;
@@ -192,7 +198,8 @@ class E2eExtension final : public shell::Extension {
 }  // namespace
 
 void extend_capabilities(bridge::CapabilitySet& capabilities) {
-    for (const char* command : {"plugin:e2e|stream", "plugin:e2e|queue_size", "plugin:e2e|bytes"}) {
+    for (const char* command :
+         {"plugin:e2e|stream", "plugin:e2e|queue_size", "plugin:e2e|bytes", "plugin:e2e|length"}) {
         capabilities.allowed_commands[command] = {bridge::CommandGrant{
             .scope_id = std::nullopt,
             .window_patterns = {"main"},
