@@ -28,8 +28,9 @@ using SchemeResponder = std::function<void(HttpResponse)>;
 // request itself. Main thread only.
 struct SchemeBody {
     // Reads the body in pieces across loop turns, so a large body does not
-    // stall the window; `done` gets all of it, or a failure once it grows
-    // past `limit` bytes or cannot be read. Reading the body of a request
+    // stall the window; `done` gets all of it (a small body before this
+    // returns), or a failure once it grows past `limit` bytes or cannot be
+    // read. Reading the body of a request
     // that the page made from a Blob or a File crashes the engine: call this
     // only for requests that the shell's own page script sent.
     std::function<void(std::size_t limit, std::function<void(Result<std::string>)> done)> read;

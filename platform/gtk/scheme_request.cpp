@@ -147,6 +147,11 @@ void read_scheme_body(WebKitURISchemeRequest* request, std::size_t limit,
         GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
     read->limit = limit;
     read->done = std::move(done);
+    // The first turn now: most bodies are small and are done with it.
+    if (read_some(read) == G_SOURCE_REMOVE) {
+        delete read;
+        return;
+    }
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, read_some, read,
                     [](gpointer data) { delete static_cast<BodyRead*>(data); });
 }

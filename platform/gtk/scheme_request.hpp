@@ -16,9 +16,10 @@ namespace larkspan::platform::gtk {
 // engine: see read_scheme_body.
 HttpRequest read_scheme_request(WebKitURISchemeRequest* request);
 
-// Reads the request's body from the main loop, at most 1 MiB a turn at idle
-// priority, and hands it to `done` (on the main thread, never before this
-// returns). Over `limit` bytes it stops and fails with body_too_large(limit).
+// Reads the request's body at most 1 MiB a loop turn, the first turn at once
+// and the others at idle priority, and hands it to `done` on the main thread:
+// a body of up to 1 MiB before this returns. Over `limit` bytes it stops and
+// fails with body_too_large(limit).
 // The engine crashes while opening a body made from a Blob or a File (a NULL
 // read inside webkit_uri_scheme_request_get_http_body, WebKitGTK 2.50): call
 // it only for a request that the shell's own page script sent, which never
