@@ -2,16 +2,17 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
 #include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
 #include <boost/url/parse.hpp>
-#include <fmt/format.h>
 
 #include "bridge/answer_script.hpp"
 #include "bridge/decode_message.hpp"
 #include "bridge/decode_scheme.hpp"
 #include "bridge/document_guard.hpp"
 #include "bridge/invoke_key.hpp"
+#include "bridge/page_url.hpp"
 #include "bridge/request_origin.hpp"
 #include "bridge/route.hpp"
 #include "bridge/scheme_answer.hpp"
@@ -27,6 +28,14 @@ BridgeHost::BridgeHost(shell::AppShell& shell, std::string invoke_key,
       channel_queue_(std::move(channel_queue)),
       base_url_(config::app_base_url(shell.context().config.build.frontend_dist)),
       main_thread_(std::this_thread::get_id()) {}
+
+void BridgeHost::note_wrong_key() {
+    if (auto line = wrong_key_log_.next()) std::fputs(line->c_str(), stderr);
+}
+
+std::string message_too_large(std::size_t limit) {
+    return fmt::format("message is larger than {} bytes", limit);
+}
 
 void BridgeHost::on_main_thread(std::function<void()> task) {
     if (std::this_thread::get_id() == main_thread_) {
@@ -53,7 +62,7 @@ void BridgeHost::evaluate(const std::string& label, std::string script,
 }
 
 void BridgeHost::on_scheme_request(const std::string& label, HttpRequest request,
-                                   platform::SchemeResponder respond) {
+                                   platform::SchemeBody body, platform::SchemeResponder respond) {
     switch (classify_scheme_method(request.method)) {
         case SchemeMethod::options:
             respond(preflight_response());
@@ -64,26 +73,66 @@ void BridgeHost::on_scheme_request(const std::string& label, HttpRequest request
         case SchemeMethod::post:
             break;
     }
-    auto decoded = decode_scheme_request(std::move(request));
-    if (!decoded) {
-        respond(failure_response(std::move(decoded.error().message)));
+    auto head = decode_scheme_head(std::move(request));
+    if (!head) {
+        respond(failure_response(std::move(head.error().message)));
+        return;
+    }
+    // The key first: the body of a request without it is never read or
+    // parsed, and the engine is left to release it with the page's request.
+    if (!same_invoke_key(invoke_key_, head->request.invoke_key)) {
+        note_wrong_key();
+        body.leave_unanswered();
         return;
     }
     auto shared_respond = std::make_shared<platform::SchemeResponder>(std::move(respond));
-    handle(label, std::move(*decoded), Responder([this, shared_respond](Answer answer) {
-               on_main_thread([shared_respond, answer = std::move(answer)]() mutable {
-                   (*shared_respond)(answer_response(std::move(answer)));
-               });
-           }));
+    body.read(max_request_body, [this, label, head = std::move(*head),
+                                 shared_respond](Result<std::string> bytes) mutable {
+        if (!bytes) {
+            (*shared_respond)(failure_response(std::move(bytes.error().message)));
+            return;
+        }
+        auto decoded = decode_scheme_body(std::move(head), std::move(*bytes));
+        if (!decoded) {
+            (*shared_respond)(failure_response(std::move(decoded.error().message)));
+            return;
+        }
+        handle(label, std::move(*decoded), Responder([this, shared_respond](Answer answer) {
+                   on_main_thread([shared_respond, answer = std::move(answer)]() mutable {
+                       (*shared_respond)(answer_response(std::move(answer)));
+                   });
+               }));
+    });
+}
+
+bool BridgeHost::may_carry_key(std::string_view message) const {
+    if (message.size() <= small_message) return true;
+    // The request sender writes the key member exactly so.
+    const std::string member = fmt::format("\"__KAVRA_INVOKE_KEY__\":\"{}\"", invoke_key_);
+    return message.find(member) != std::string_view::npos;
 }
 
 void BridgeHost::on_message(const std::string& label, std::string message, std::string page_url) {
-    auto frame_url = boost::urls::parse_uri(page_url);
-    if (!frame_url) return;  // not a URL: dropped without handling
+    auto frame_url = parse_page_url(page_url);
+    if (!frame_url) return;  // not a URL even once escaped: dropped without handling
+    // A large message is parsed only when it holds the key, in the form the
+    // page's request sender writes it.
+    if (!may_carry_key(message)) {
+        note_wrong_key();
+        return;
+    }
+    if (message.size() > max_request_body) {
+        evaluate(label,
+                 fmt::format("console.error({})", boost::json::serialize(boost::json::string(
+                                                      message_too_large(max_request_body)))));
+        return;
+    }
     auto decoded = decode_post_message(message, *frame_url);
+    message = std::string();
     if (!decoded) {
-        evaluate(label, fmt::format("console.error({})",
-                                    boost::json::serialize(boost::json::string(decoded.error().message))));
+        evaluate(label,
+                 fmt::format("console.error({})",
+                             boost::json::serialize(boost::json::string(decoded.error().message))));
         return;
     }
     const std::uint32_t callback = decoded->callback;
@@ -101,28 +150,29 @@ void BridgeHost::on_page_committed(const std::string& label) {
 
 void BridgeHost::handle(const std::string& label, InvokeRequest request, Responder respond) {
     if (!same_invoke_key(invoke_key_, request.invoke_key)) {
-        std::fputs(
-            "larkspan: ignored a bridge request that carried a wrong __KAVRA_INVOKE_KEY__ value\n",
-            stderr);
+        note_wrong_key();
         return;
     }
+    auto* window = shell_.window(label);
+    const auto shown = window ? parse_page_url(window->document_url()) : std::nullopt;
     const RequestOrigin origin =
-        classify_origin(request.page_url, boost::urls::parse_absolute_uri(base_url_).value());
+        judged_origin(request.page_url, shown, boost::urls::parse_absolute_uri(base_url_).value());
     // The window and its single web view share one label.
     Route route;
     {
         std::lock_guard lock(shell_.capability_lock());
-        route = route_command(shell_.context().capabilities, request.command, label, label, origin,
-                              [this](std::string_view name) {
-                                  return shell_.find_extension(name) != nullptr;
-                              });
+        route = route_command(
+            shell_.context().capabilities, request.command, label, label, origin,
+            [this](std::string_view name) { return shell_.find_extension(name) != nullptr; });
     }
     if (auto* refused = std::get_if<route::Refused>(&route)) {
         respond(Answer::error(refused->message));
     } else if (auto* rejected = std::get_if<route::Rejected>(&route)) {
         respond(Answer::error(rejected->message));
     } else if (std::holds_alternative<route::ChannelFetch>(route)) {
-        auto data = fetch_channel_data(*channel_queue_, request.headers);
+        const ChannelOwner requester{label, shell_.document_generation(label),
+                                     page_origin(request.page_url)};
+        auto data = fetch_channel_data(*channel_queue_, request.headers, requester);
         respond(data ? std::move(*data) : Answer::error(data.error().message));
     } else {
         auto& target = std::get<route::ToExtension>(route);
@@ -147,7 +197,7 @@ Channel BridgeHost::make_channel(const std::string& label,
                                  const boost::urls::url_view_base& page_url,
                                  std::uint32_t callback) {
     Asker asker{shell_.document_generation(label), boost::urls::url(page_url)};
-    ChannelOwner owner{label, asker.document};
+    ChannelOwner owner{label, asker.document, page_origin(page_url)};
     return Channel(
         callback, channel_queue_,
         [this, label, asker = std::move(asker)](std::string script) {

@@ -9,6 +9,7 @@
 
 #include "bridge/channel.hpp"
 #include "bridge/invoke_request.hpp"
+#include "bridge/wrong_key_log.hpp"
 #include "platform/port.hpp"
 
 namespace larkspan::shell {
@@ -17,17 +18,23 @@ class AppShell;
 
 namespace larkspan::bridge {
 
+// "message is larger than {} bytes": a posted message over `limit`.
+std::string message_too_large(std::size_t limit);
+
 // The shell side of the bridge: takes requests from both routes, checks the
 // invoke key and the permissions, dispatches, and delivers the answers.
 class BridgeHost {
-public:
+  public:
     BridgeHost(shell::AppShell& shell, std::string invoke_key,
                std::shared_ptr<ChannelDataQueue> channel_queue);
 
     // The "ipc" scheme of window `label`.
-    void on_scheme_request(const std::string& label, HttpRequest request,
+    // The key is compared before the body is read; a body over
+    // max_request_body fails with body_too_large().
+    void on_scheme_request(const std::string& label, HttpRequest request, platform::SchemeBody body,
                            platform::SchemeResponder respond);
-    // A string posted to the "ipc" message handler of window `label`.
+    // A string posted to the "ipc" message handler of window `label`. One
+    // over max_request_body fails with message_too_large() in the console.
     void on_message(const std::string& label, std::string message, std::string page_url);
     // Window `label` shows a new document: what the old one left unfetched goes.
     void on_page_committed(const std::string& label);
@@ -39,7 +46,14 @@ public:
     // The payloads that channels of every window have queued for fetching.
     const ChannelDataQueue& channel_queue() const { return *channel_queue_; }
 
-private:
+  private:
+    // Messages up to this size are decoded before their key is compared, so
+    // that their decoding errors reach the page's console; larger ones must
+    // hold the key first.
+    static constexpr std::size_t small_message = 64 * 1024;
+
+    bool may_carry_key(std::string_view message) const;
+    void note_wrong_key();
     void handle(const std::string& label, InvokeRequest request, Responder respond);
     // Runs `task` on the main thread: now when already there, else in the next loop turn.
     void on_main_thread(std::function<void()> task);
@@ -59,6 +73,7 @@ private:
     std::shared_ptr<ChannelDataQueue> channel_queue_;
     std::string base_url_;
     std::thread::id main_thread_;
+    WrongKeyLog wrong_key_log_;
 };
 
 }  // namespace larkspan::bridge

@@ -33,6 +33,16 @@ std::optional<Answer> ChannelDataQueue::take(std::uint32_t data_number) {
     return std::move(node.mapped().payload);
 }
 
+std::optional<Answer> ChannelDataQueue::take_for(std::uint32_t data_number,
+                                                 const ChannelOwner& requester) {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(data_number);
+    if (found == entries_.end() || !(found->second.owner == requester)) return std::nullopt;
+    Answer payload = std::move(found->second.payload);
+    entries_.erase(found);
+    return payload;
+}
+
 void ChannelDataQueue::drop_all_but(std::string_view label, std::uint64_t document) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const auto& entry) {
@@ -117,12 +127,13 @@ Result<std::uint32_t> parse_channel_arg(std::string_view text) {
     return *id;
 }
 
-Result<Answer> fetch_channel_data(ChannelDataQueue& queue, const Headers& headers) {
+Result<Answer> fetch_channel_data(ChannelDataQueue& queue, const Headers& headers,
+                                  const ChannelOwner& requester) {
     const std::string* value = find_header(headers, channel_id_header);
     const auto number =
         value != nullptr && is_visible_ascii(*value) ? parse_decimal_u32(*value) : std::nullopt;
     if (!number) return fail("missing channel id header");
-    auto payload = queue.take(*number);
+    auto payload = queue.take_for(*number, requester);
     if (!payload) return fail("data not found");
     return std::move(*payload);
 }

@@ -17,11 +17,15 @@
 
 namespace larkspan::bridge {
 
-// The page a queued channel payload waits for: a window and the count of the
-// document it shows.
+// The page a queued channel payload waits for: a window, the count of the
+// document it shows and that document's origin ("https://host:port", as
+// page_origin() writes it).
 struct ChannelOwner {
     std::string label;
     std::uint64_t document = 0;
+    std::string origin;
+
+    bool operator==(const ChannelOwner&) const = default;
 };
 
 // Large channel payloads waiting for the page to fetch them, shared by all
@@ -32,6 +36,9 @@ class ChannelDataQueue {
     std::uint32_t push(Answer payload, ChannelOwner owner = {});
     // Removes and returns the entry; nullopt when there is none.
     std::optional<Answer> take(std::uint32_t data_number);
+    // The same, only for the page it waits for: an entry that waits for
+    // another window, document or origin stays and is not named.
+    std::optional<Answer> take_for(std::uint32_t data_number, const ChannelOwner& requester);
     // Removes the entries of window `label` that wait for a document other
     // than `document`: those pages are gone and will never fetch them.
     void drop_all_but(std::string_view label, std::uint64_t document);
@@ -80,7 +87,12 @@ class Channel {
 Result<std::uint32_t> parse_channel_arg(std::string_view text);
 
 // The channel fetch command: takes the entry named by the "Kavra-Channel-Id"
-// header out of the queue.
-Result<Answer> fetch_channel_data(ChannelDataQueue& queue, const Headers& headers);
+// header out of the queue, if it waits for `requester`, the page that asks.
+// The command is open to every page that holds the invoke key, and the data
+// numbers are one process-wide count: without the owner check a page could
+// read what a channel queued for another document (the one it replaced a
+// moment ago, say). Someone else's entry fails as "data not found".
+Result<Answer> fetch_channel_data(ChannelDataQueue& queue, const Headers& headers,
+                                  const ChannelOwner& requester);
 
 }  // namespace larkspan::bridge

@@ -51,8 +51,9 @@ Result<std::uint32_t> callback_header(const Headers& headers, std::string_view n
 
 }  // namespace
 
-Result<InvokeRequest> decode_scheme_request(HttpRequest request) {
-    InvokeRequest decoded;
+Result<SchemeHead> decode_scheme_head(HttpRequest request) {
+    SchemeHead head;
+    InvokeRequest& decoded = head.request;
     decoded.command = to_valid_utf8(percent_decode(uri_path(request.uri)));
 
     // The media type as the request states it, or octet-stream when absent
@@ -87,21 +88,36 @@ Result<InvokeRequest> decode_scheme_request(HttpRequest request) {
     decoded.error = *error;
 
     if (essence == octet_stream) {
-        decoded.body = RawBytes{std::move(request.body)};
+        head.body_kind = SchemeHead::BodyKind::raw;
     } else if (essence == json_type) {
-        if (request.body.empty()) {
-            decoded.body = boost::json::object();
-        } else {
-            boost::system::error_code ec;
-            boost::json::value value = boost::json::parse(request.body, ec);
-            if (ec) return fail(ec.message());
-            decoded.body = std::move(value);
-        }
+        head.body_kind = SchemeHead::BodyKind::json;
     } else {
         return fail(fmt::format("content type {} is not implemented", content_type));
     }
     decoded.headers = std::move(request.headers);
+    return head;
+}
+
+Result<InvokeRequest> decode_scheme_body(SchemeHead head, std::string body) {
+    InvokeRequest decoded = std::move(head.request);
+    if (head.body_kind == SchemeHead::BodyKind::raw) {
+        decoded.body = RawBytes{std::move(body)};
+    } else if (body.empty()) {
+        decoded.body = boost::json::object();
+    } else {
+        boost::system::error_code ec;
+        boost::json::value value = boost::json::parse(body, ec);
+        if (ec) return fail(ec.message());
+        decoded.body = std::move(value);
+    }
     return decoded;
+}
+
+Result<InvokeRequest> decode_scheme_request(HttpRequest request) {
+    std::string body = std::move(request.body);
+    auto head = decode_scheme_head(std::move(request));
+    if (!head) return std::unexpected(head.error());
+    return decode_scheme_body(std::move(*head), std::move(body));
 }
 
 }  // namespace larkspan::bridge

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,6 +23,10 @@ struct RawBytes {
 };
 using Body = std::variant<boost::json::value, RawBytes>;
 
+// The bytes a body carries: a raw body, or a JSON list of whole numbers from
+// 0 to 255 (how the message route carries bytes). nullopt for anything else.
+std::optional<std::string> body_bytes(const Body& body);
+
 // The outcome of one command. Failures carry a JSON value (as a rule a string).
 struct Answer {
     enum class Kind { json, bytes, failure };
@@ -39,7 +44,7 @@ struct Answer {
 // Delivers an answer to the page once. Callable from any thread; the route
 // hands the answer to the main thread itself.
 class Responder {
-public:
+  public:
     using Deliver = std::function<void(Answer)>;
     Responder() = default;
     explicit Responder(Deliver deliver) : deliver_(std::make_shared<Deliver>(std::move(deliver))) {}
@@ -50,7 +55,7 @@ public:
     }
     explicit operator bool() const { return deliver_ != nullptr; }
 
-private:
+  private:
     std::shared_ptr<Deliver> deliver_;
 };
 

@@ -37,4 +37,14 @@ RequestOrigin classify_origin(boost::urls::url_view page_url, boost::urls::url_v
     return local ? RequestOrigin::local() : RequestOrigin::remote(page_url);
 }
 
+RequestOrigin judged_origin(boost::urls::url_view page_url,
+                            const std::optional<boost::urls::url>& shown,
+                            boost::urls::url_view base_url) {
+    RequestOrigin origin = classify_origin(page_url, base_url);
+    if (!origin.is_local()) return origin;
+    if (!shown) return RequestOrigin::remote(page_url);
+    if (!classify_origin(*shown, base_url).is_local()) return RequestOrigin::remote(*shown);
+    return origin;
+}
+
 }  // namespace larkspan::bridge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include <boost/url/url.hpp>
@@ -28,5 +29,15 @@ inline constexpr std::string_view asset_base_url = "kavra://localhost";
 // Local when the page URL has the scheme and host of the asset scheme, or the
 // scheme, host and port of `base_url`; remote otherwise.
 RequestOrigin classify_origin(boost::urls::url_view page_url, boost::urls::url_view base_url);
+
+// The origin a request is judged by. The page URL it states (the Origin
+// header, the posting frame's URL) is supplied by the engine on behalf of the
+// renderer; a local page also has to be what the web view shows when the
+// request is handled. A request that claims a local page while the web view
+// shows another document (or none) is taken as coming from that document:
+// remote. `shown` is the URL of the web view's committed document.
+RequestOrigin judged_origin(boost::urls::url_view page_url,
+                            const std::optional<boost::urls::url>& shown,
+                            boost::urls::url_view base_url);
 
 }  // namespace larkspan::bridge

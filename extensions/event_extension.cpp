@@ -1,10 +1,11 @@
 #include "extensions/event_extension.hpp"
 
-#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
+#include <boost/json/serialize.hpp>
 
-#include "bridge/page_scripts.hpp"
 #include "bridge/command_args.hpp"
+#include "bridge/document_guard.hpp"
+#include "bridge/page_scripts.hpp"
 #include "shell/app_shell.hpp"
 
 namespace larkspan::extensions {
@@ -72,9 +73,11 @@ void EventExtension::listen(shell::Invocation& call) {
     if (!handler) return call.respond(bridge::Answer::error(handler.error().message));
     if (!is_valid_event_name(*event)) return call.respond(bridge::Answer::error(kInvalidName));
 
-    const std::uint32_t id = shell_.events().listen(*event, call.window_label, call.webview_label);
+    const std::uint32_t id = shell_.events().listen(*event, call.window_label, call.webview_label,
+                                                    std::string(call.page_url.buffer()));
     if (auto* window = shell_.window(call.window_label)) {
-        window->evaluate_script(registration_script(*event, id, *handler));
+        window->evaluate_script(
+            bridge::only_in_origin_of(call.page_url, registration_script(*event, id, *handler)));
     }
     call.respond(bridge::Answer::ok_json(std::to_string(id)));
 }

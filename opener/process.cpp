@@ -57,8 +57,17 @@ bool is_executable_file(const std::string& path) {
     _exit(127);
 }
 
+// Marks every descriptor from `first` to `last` close-on-exec, for kernels
+// without close_range's CLOSE_RANGE_CLOEXEC (before 5.11).
+void close_from(int first, int last) {
+    for (int fd = first; fd <= last; ++fd) {
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 [[noreturn]] void run_child(const char* path, char* const* argv, int null_fd, int status_fd,
-                            bool detach) {
+                            bool detach, int max_fd) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -75,6 +84,10 @@ bool is_executable_file(const std::string& path) {
     for (int stream = 0; stream <= 2; ++stream) {
         if (dup2(null_fd, stream) < 0) fail_child(status_fd, errno);
     }
+    // The program gets descriptors 0-2 and nothing else of ours, whether
+    // or not it was opened close-on-exec (libraries open some without).
+    // Marked rather than closed, so the status pipe works until exec.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) < 0) close_from(3, max_fd);
     execve(path, argv, environ);
     fail_child(status_fd, errno);
 }
@@ -108,10 +121,14 @@ Result<pid_t> start(const std::vector<std::string>& argv, bool detach) {
     FileDescriptor status_write(above_standard_streams(ends[1]));
     if (status_read.get() < 0 || status_write.get() < 0) return fail(os_error_text(errno));
 
+    const long open_max = sysconf(_SC_OPEN_MAX);
+    const int max_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) - 1 : 65535;
+
     const pid_t pid = fork();
     if (pid < 0) return fail(os_error_text(errno));
     if (pid == 0)
-        run_child(path->c_str(), words.data(), null_device.get(), status_write.get(), detach);
+        run_child(path->c_str(), words.data(), null_device.get(), status_write.get(), detach,
+                  max_fd);
     status_write.reset();
 
     int child_error = 0;

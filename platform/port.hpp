@@ -23,7 +23,24 @@ struct Menu;
 namespace larkspan::platform {
 
 using SchemeResponder = std::function<void(HttpResponse)>;
-using SchemeHandler = std::function<void(HttpRequest, SchemeResponder)>;
+
+// What a private-scheme request keeps with the engine until its handler asks:
+// the body (HttpRequest::body is empty when the handler is called) and the
+// request itself. Main thread only.
+struct SchemeBody {
+    // Reads the body in pieces across loop turns, so a large body does not
+    // stall the window; `done` gets all of it (a small body before this
+    // returns), or a failure once it grows past `limit` bytes or cannot be
+    // read. Reading the body of a request
+    // that the page made from a Blob or a File crashes the engine: call this
+    // only for requests that the shell's own page script sent.
+    std::function<void(std::size_t limit, std::function<void(Result<std::string>)> done)> read;
+    // Leaves the request unanswered for good: the page's request never
+    // settles, and the handler keeps nothing of it. Use instead of answering.
+    std::function<void()> leave_unanswered;
+};
+
+using SchemeHandler = std::function<void(HttpRequest, SchemeBody, SchemeResponder)>;
 
 // A user script installed at document start.
 struct UserScript {
@@ -71,6 +88,10 @@ class Window {
     virtual void reload() = 0;
     virtual void load_url(const std::string& url) = 0;
     virtual std::string current_url() const = 0;
+    // The URL of the document the web view shows: set when a document is
+    // committed (and on same-origin changes such as history.pushState), where
+    // current_url() already names a navigation's target.
+    virtual std::string document_url() const = 0;
     // "Copy", "Paste", "Cut", "SelectAll", "Undo", "Redo" on the focused page.
     virtual void execute_editing_command(const std::string& command) = 0;
 

@@ -9,6 +9,8 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "assets/window_origin.hpp"
+#include "bridge/document_guard.hpp"
+#include "bridge/page_url.hpp"
 #include "config/labels.hpp"
 #include "config/start_url.hpp"
 
@@ -98,13 +100,13 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
 platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
     platform::WindowCallbacks callbacks;
     if (routes_.ipc_scheme) {
-        callbacks.ipc_scheme = [this, label](HttpRequest request,
+        callbacks.ipc_scheme = [this, label](HttpRequest request, platform::SchemeBody body,
                                              platform::SchemeResponder respond) {
-            routes_.ipc_scheme(label, std::move(request), std::move(respond));
+            routes_.ipc_scheme(label, std::move(request), std::move(body), std::move(respond));
         };
     }
     if (routes_.asset_scheme) {
-        callbacks.asset_scheme = [this, label](HttpRequest request,
+        callbacks.asset_scheme = [this, label](HttpRequest request, platform::SchemeBody,
                                                platform::SchemeResponder respond) {
             routes_.asset_scheme(label, std::move(request), std::move(respond));
         };
@@ -218,9 +220,15 @@ platform::Window* AppShell::active_window() {
 void AppShell::emit_to_window(const std::string& label, const PageEvent& event) {
     auto* target = window(label);
     if (!target) return;
-    auto ids = events_.listeners(label, event.name);
-    if (ids.empty()) return;
-    target->evaluate_script(delivery_script(event, ids));
+    // Like answers, events run only in a page of the origin that listens: the
+    // engine may show its successor before the shell hears of the commit
+    // that drops the listeners.
+    for (const auto& group : events_.listener_groups(label, event.name)) {
+        const auto page_url = bridge::parse_page_url(group.page_url);
+        if (!page_url) continue;
+        target->evaluate_script(
+            bridge::only_in_origin_of(*page_url, delivery_script(event, group.ids)));
+    }
 }
 
 void AppShell::emit_to_all(const PageEvent& event) {

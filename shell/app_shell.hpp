@@ -23,8 +23,10 @@ namespace larkspan::shell {
 // How requests of a window's pages reach the bridge and the asset scheme, and
 // which scripts its pages receive; supplied by the start-up sequence.
 struct PageRoutes {
-    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)>
+    std::function<void(const std::string& label, HttpRequest, platform::SchemeBody,
+                       platform::SchemeResponder)>
         ipc_scheme;
+    // The asset scheme's answer depends on the URL alone: it never reads a body.
     std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)>
         asset_scheme;
     std::function<void(const std::string& label, std::string message, std::string page_url)>

@@ -2,14 +2,36 @@
 
 #include <algorithm>
 
+#include "assets/window_origin.hpp"
+
 namespace larkspan::shell {
 
 std::uint32_t EventBus::listen(std::string event, std::string window_label,
-                               std::string webview_label) {
+                               std::string webview_label, std::string page_url) {
     std::lock_guard lock(mutex_);
     const std::uint32_t id = next_id_++;
-    listeners_.push_back({id, std::move(event), std::move(window_label), std::move(webview_label)});
+    listeners_.push_back({id, std::move(event), std::move(window_label), std::move(webview_label),
+                          std::move(page_url)});
     return id;
+}
+
+std::vector<EventBus::Group> EventBus::listener_groups(const std::string& webview_label,
+                                                       const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Group> groups;
+    std::vector<std::string> origins;
+    for (const Listener& l : listeners_) {
+        if (l.webview_label != webview_label || l.event != event) continue;
+        const std::string origin = assets::window_origin(l.page_url);
+        const auto found = std::ranges::find(origins, origin);
+        if (found == origins.end()) {
+            origins.push_back(origin);
+            groups.push_back({l.page_url, {l.id}});
+        } else {
+            groups[static_cast<std::size_t>(found - origins.begin())].ids.push_back(l.id);
+        }
+    }
+    return groups;
 }
 
 void EventBus::unlisten(const std::string& event, std::uint32_t id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,14 @@ struct HttpRequest {
     Headers headers;
     std::string body;
 };
+
+// The most a private-scheme request's body, or a message posted to the
+// bridge, may hold: 64 MiB, four times the largest payload that the shell's
+// own pages send (the 16 MiB echo of the bridge benchmark).
+inline constexpr std::size_t max_request_body = 64 * 1024 * 1024;
+
+// "request body is larger than {} bytes": the failure of a body over `limit`.
+std::string body_too_large(std::size_t limit);
 
 // The answer to such a request.
 struct HttpResponse {

@@ -95,8 +95,8 @@ shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge
     const std::string base = config::app_base_url(context.config.build.frontend_dist);
     shell::PageRoutes routes;
     routes.ipc_scheme = [&bridge](const std::string& label, HttpRequest request,
-                                  platform::SchemeResponder respond) {
-        bridge.on_scheme_request(label, std::move(request), std::move(respond));
+                                  platform::SchemeBody body, platform::SchemeResponder respond) {
+        bridge.on_scheme_request(label, std::move(request), std::move(body), std::move(respond));
     };
     routes.ipc_message = [&bridge](const std::string& label, std::string message, std::string url) {
         bridge.on_message(label, std::move(message), std::move(url));

@@ -18,6 +18,7 @@
   const fetchFromPage = window.fetch.bind(window);
   const postToHandler = window.ipc.postMessage;
   const stringify = JSON.stringify;
+  const ByteArray = Uint8Array;
 
   let bridgeSchemeFailed = false;
 
@@ -39,7 +40,35 @@
   }
 
   function isBinaryPayload(payload) {
-    return payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload);
+    return payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || isByteList(payload);
+  }
+
+  // An Array whose every entry is a whole number from 0 to 255 (no holes).
+  function isByteList(payload) {
+    if (!Array.isArray(payload)) {
+      return false;
+    }
+    for (let i = 0; i < payload.length; i++) {
+      const value = payload[i];
+      if (typeof value !== 'number' || !(value >= 0 && value <= 255) || value % 1 !== 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The bytes of a binary payload. Given an Array itself, fetch would send
+  // its text ("1,2,3"): an Array of byte values goes as those bytes, which
+  // is what the message route hands the command too (as numbers).
+  function binaryBody(payload) {
+    if (!Array.isArray(payload)) {
+      return payload;
+    }
+    const bytes = new ByteArray(payload.length);
+    for (let i = 0; i < payload.length; i++) {
+      bytes[i] = payload[i];
+    }
+    return bytes;
   }
 
   // The call's option headers as [name, value] pairs; they may be given as a
@@ -92,7 +121,7 @@
       message,
       binary ? 'application/octet-stream' : 'application/json',
     );
-    const body = binary ? message.payload : stringify(message.payload, replacer);
+    const body = binary ? binaryBody(message.payload) : stringify(message.payload, replacer);
 
     fetchFromPage(internals.convertFileSrc(message.cmd, 'ipc'), {
       __proto__: null,

@@ -32,6 +32,7 @@ class GtkShellWindow final : public Window {
     void reload() override;
     void load_url(const std::string& url) override;
     std::string current_url() const override;
+    std::string document_url() const override { return document_url_; }
     void execute_editing_command(const std::string& command) override;
     void minimize() override;
     void toggle_maximize() override;

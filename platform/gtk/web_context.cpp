@@ -107,7 +107,7 @@ WebContext::WebContext(const std::string& data_store_name) {
 }
 
 void WebContext::attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler asset) {
-    handlers_[view] = Handlers{std::move(ipc), std::move(asset)};
+    handlers_[view] = Handlers{std::move(ipc), std::move(asset), {}};
 }
 
 void WebContext::detach(WebKitWebView* view) {
@@ -144,6 +144,22 @@ void WebContext::flush_storage(unsigned limit_ms, std::function<void()> done) {
     flush->release();
 }
 
+void WebContext::leave_unanswered(WebKitWebView* view, WebKitURISchemeRequest* request) {
+    auto cancellable = leave_scheme_request_unanswered(request);
+    auto found = handlers_.find(view);
+    if (found == handlers_.end() || !cancellable) return;
+    auto& unanswered = found->second.unanswered;
+    // Those the engine has already released (their page let go) go first.
+    std::erase_if(unanswered, [](const GObjectPtr<GCancellable>& entry) {
+        return g_cancellable_is_cancelled(entry.get());
+    });
+    unanswered.push_back(std::move(cancellable));
+    while (unanswered.size() > max_unanswered) {
+        g_cancellable_cancel(unanswered.front().get());
+        unanswered.pop_front();
+    }
+}
+
 void WebContext::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     static_cast<WebContext*>(self)->dispatch(request);
 }
@@ -160,7 +176,18 @@ void WebContext::dispatch(WebKitURISchemeRequest* request) {
         std::string_view(webkit_uri_scheme_request_get_scheme(request)) == kIpcScheme;
     const SchemeHandler& handler = is_ipc ? found->second.ipc : found->second.asset;
     auto pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
-    handler(read_scheme_request(request), [pending](HttpResponse response) {
+    SchemeBody body{
+        .read =
+            [pending](std::size_t limit, std::function<void(Result<std::string>)> done) {
+                read_scheme_body(pending.get(), limit, std::move(done));
+            },
+        .leave_unanswered =
+            [this, pending] {
+                leave_unanswered(webkit_uri_scheme_request_get_web_view(pending.get()),
+                                 pending.get());
+            },
+    };
+    handler(read_scheme_request(request), std::move(body), [pending](HttpResponse response) {
         finish_scheme_request(pending.get(), std::move(response));
     });
 }

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +18,12 @@ namespace larkspan::platform::gtk {
 // handlers of the web view that made the request.
 class WebContext {
   public:
+    // How many requests of one web view are left unanswered at a time. The
+    // engine keeps the body of each in this process until it is released, so
+    // a page could otherwise have this process hold any number of copies of
+    // one buffer; past this count the oldest is ended with a network error.
+    static constexpr std::size_t max_unanswered = 8;
+
     explicit WebContext(const std::string& data_store_name);
     WebContext(const WebContext&) = delete;
     WebContext& operator=(const WebContext&) = delete;
@@ -36,7 +43,10 @@ class WebContext {
     struct Handlers {
         SchemeHandler ipc;
         SchemeHandler asset;
+        // Requests left unanswered, oldest first (see leave_unanswered).
+        std::deque<GObjectPtr<GCancellable>> unanswered;
     };
+    void leave_unanswered(WebKitWebView* view, WebKitURISchemeRequest* request);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     void dispatch(WebKitURISchemeRequest* request);
 

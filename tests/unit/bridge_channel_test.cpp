@@ -118,12 +118,14 @@ TEST(BridgeChannel, IndicesAndDataNumbersAreUniqueAcrossThreads) {
 TEST(BridgeChannel, QueuedPayloadsGoWithTheDocumentTheyWereFor) {
     auto queue = std::make_shared<ChannelDataQueue>();
     {
-        Channel channel(3, queue, Recorder{}.sink(), ChannelOwner{"main", 1});
+        Channel channel(3, queue, Recorder{}.sink(), ChannelOwner{"main", 1, "kavra://localhost"});
         channel.send_bytes(std::string(4096, 'x'));
         channel.send_json(json_of_size(9000));
     }
-    const std::uint32_t current = queue->push(Answer::ok_bytes("kept"), {"main", 2});
-    const std::uint32_t other_window = queue->push(Answer::ok_bytes("other"), {"other", 1});
+    const std::uint32_t current =
+        queue->push(Answer::ok_bytes("kept"), {"main", 2, "kavra://localhost"});
+    const std::uint32_t other_window =
+        queue->push(Answer::ok_bytes("other"), {"other", 1, "kavra://localhost"});
     ASSERT_EQ(queue->size(), 4u);
 
     queue->drop_all_but("main", 2);
@@ -159,22 +161,55 @@ TEST(BridgeChannelFetch, AnswersTheEntryOnceByHeader) {
     const std::uint32_t bytes_number = queue.push(Answer::ok_bytes("raw"));
     EXPECT_EQ(queue.size(), 2u);
 
-    const auto json =
-        fetch_channel_data(queue, {{"kavra-channel-id", std::to_string(json_number)}});
+    const auto json = fetch_channel_data(queue, {{"kavra-channel-id", std::to_string(json_number)}},
+                                         ChannelOwner{});
     ASSERT_TRUE(json.has_value());
     EXPECT_EQ(json->kind, Answer::Kind::json);
     EXPECT_EQ(json->data, "[1]");
 
-    const auto bytes =
-        fetch_channel_data(queue, {{"Kavra-Channel-Id", std::to_string(bytes_number)}});
+    const auto bytes = fetch_channel_data(
+        queue, {{"Kavra-Channel-Id", std::to_string(bytes_number)}}, ChannelOwner{});
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->kind, Answer::Kind::bytes);
     EXPECT_EQ(bytes->data, "raw");
 
-    const auto again =
-        fetch_channel_data(queue, {{"Kavra-Channel-Id", std::to_string(json_number)}});
+    const auto again = fetch_channel_data(
+        queue, {{"Kavra-Channel-Id", std::to_string(json_number)}}, ChannelOwner{});
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error().message, "data not found");
+    EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST(BridgeChannelFetch, HandsAnEntryOnlyToTheDocumentItWaitsFor) {
+    const ChannelOwner owner{"main", 4, "kavra://localhost"};
+    struct Case {
+        const char* what;
+        ChannelOwner requester;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"another window", {"other", 4, "kavra://localhost"}, false},
+        {"the document before", {"main", 3, "kavra://localhost"}, false},
+        {"the document after", {"main", 5, "kavra://localhost"}, false},
+        // The page that replaced the owner, before the shell heard of it.
+        {"another origin, same count", {"main", 4, "https://larkspan.example"}, false},
+        {"another port", {"main", 4, "kavra://localhost:1"}, false},
+        {"no owner at all", {}, false},
+        {"the owner", owner, true},
+    };
+    ChannelDataQueue queue;
+    const std::uint32_t number = queue.push(Answer::ok_bytes("secret"), owner);
+    const Headers headers = {{"Kavra-Channel-Id", std::to_string(number)}};
+    for (const Case& c : cases) {
+        const auto answer = fetch_channel_data(queue, headers, c.requester);
+        EXPECT_EQ(answer.has_value(), c.answered) << c.what;
+        if (answer) {
+            EXPECT_EQ(answer->data, "secret");
+        } else {
+            EXPECT_EQ(answer.error().message, "data not found") << c.what;
+            EXPECT_EQ(queue.size(), 1u) << c.what << ": a refused fetch must not take the entry";
+        }
+    }
     EXPECT_EQ(queue.size(), 0u);
 }
 
@@ -188,13 +223,15 @@ TEST(BridgeChannelFetch, RejectsMissingOrUnreadableHeaders) {
                                         {{"Kavra-Channel-Id", "4294967296"}},
                                         {{"Kavra-Channel", "0"}}};
     for (const Headers& headers : cases) {
-        const auto answer = fetch_channel_data(queue, headers);
+        const auto answer = fetch_channel_data(queue, headers, ChannelOwner{});
         ASSERT_FALSE(answer.has_value());
         EXPECT_EQ(answer.error().message, "missing channel id header");
     }
-    EXPECT_EQ(fetch_channel_data(queue, {{"Kavra-Channel-Id", "7"}}).error().message,
-              "data not found");
-    EXPECT_TRUE(fetch_channel_data(queue, {{"Kavra-Channel-Id", "+0"}}).has_value());
+    EXPECT_EQ(
+        fetch_channel_data(queue, {{"Kavra-Channel-Id", "7"}}, ChannelOwner{}).error().message,
+        "data not found");
+    EXPECT_TRUE(
+        fetch_channel_data(queue, {{"Kavra-Channel-Id", "+0"}}, ChannelOwner{}).has_value());
 }
 
 }  // namespace

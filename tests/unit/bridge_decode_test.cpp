@@ -195,6 +195,35 @@ TEST(BridgeDecodeScheme, InvalidJsonBodyFailsWithTheParserMessage) {
     }
 }
 
+// The handler compares the key between the two halves, so the head must
+// decode without the body and give every header error the whole decoder gives.
+TEST(BridgeDecodeScheme, HeadNeedsNoBodyAndBodyErrorsComeOnlyFromTheBody) {
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"", "json:{}"}, {R"({"a":[1,2]})", R"(json:{"a":[1,2]})"}, {"{", "error"}};
+    for (const auto& [body, expected] : bodies) {
+        HttpRequest request = valid_request();
+        request.body = "not read by the head";
+        auto head = decode_scheme_head(std::move(request));
+        ASSERT_TRUE(head.has_value()) << body;
+        EXPECT_EQ(head->request.invoke_key, fixture_key);
+        EXPECT_EQ(head->body_kind, SchemeHead::BodyKind::json);
+        const auto decoded = decode_scheme_body(std::move(*head), body);
+        EXPECT_EQ(decoded ? body_text(decoded->body) : "error", expected) << body;
+    }
+    HttpRequest raw = valid_request();
+    remove_header(raw, "Content-Type");
+    auto head = decode_scheme_head(std::move(raw));
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->body_kind, SchemeHead::BodyKind::raw);
+    EXPECT_EQ(body_text(decode_scheme_body(std::move(*head), "\x01\x02").value().body),
+              "raw:\x01\x02");
+    // A media type that is not implemented needs no body to be refused.
+    HttpRequest csv = valid_request();
+    set_header(csv, "Content-Type", "text/csv");
+    EXPECT_EQ(decode_scheme_head(std::move(csv)).error().message,
+              "content type text/csv is not implemented");
+}
+
 TEST(BridgeDecodeScheme, StatesTheUnimplementedTypeAsSent) {
     HttpRequest request = valid_request();
     set_header(request, "Content-Type", "Text/CSV; header=present");

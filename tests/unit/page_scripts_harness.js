@@ -307,7 +307,6 @@ scenarios['binary payloads are sent as they are'] = () => {
     'new Uint8Array([1, 2])',
     'new Uint8Array([1, 2]).buffer',
     'new DataView(new ArrayBuffer(2))',
-    '[1, 2]',
   ]) {
     const page = makePage();
     page.evaluate(`
@@ -321,6 +320,49 @@ scenarios['binary payloads are sent as they are'] = () => {
   const page = makePage();
   page.internals.invoke('x');
   assert.equal(page.log.requests[0].init.body, '{}', 'no payload sends {}');
+};
+
+// What the engine sends for a request body, as bytes ("1,2,3" for an Array).
+function bodyBytes(body) {
+  if (typeof body === 'string') return Array.from(Buffer.from(body));
+  if (ArrayBuffer.isView(body)) {
+    return Array.from(new Uint8Array(body.buffer, body.byteOffset, body.byteLength));
+  }
+  if (body instanceof ArrayBuffer) return Array.from(new Uint8Array(body));
+  return Array.from(Buffer.from(String(body)));
+}
+
+scenarios['an Array of byte values is sent as those bytes'] = () => {
+  const octets = 'application/octet-stream';
+  const json = 'application/json';
+  const cases = [
+    ['[1, 2, 3]', octets, [1, 2, 3]],
+    ['[0, 255, 128]', octets, [0, 255, 128]],
+    ['[]', octets, []],
+    ['Array.from({ length: 3 }, (_, i) => i * 100)', octets, [0, 100, 200]],
+    // Anything else in the list: JSON, as the message route sends it.
+    ['[256]', json, [...Buffer.from('[256]')]],
+    ['[-1, 2]', json, [...Buffer.from('[-1,2]')]],
+    ['[1.5]', json, [...Buffer.from('[1.5]')]],
+    ["['1', 2]", json, [...Buffer.from('["1",2]')]],
+    ['[1, [2]]', json, [...Buffer.from('[1,[2]]')]],
+    ['[1, , 3]', json, [...Buffer.from('[1,null,3]')]],
+    ['[NaN]', json, [...Buffer.from('[null]')]],
+  ];
+  for (const [expression, type, bytes] of cases) {
+    const page = makePage();
+    page.evaluate(`window.__KAVRA_INTERNALS__.invoke('x', ${expression});`);
+    const [{ init }] = page.log.requests;
+    assert.equal(init.headers['Content-Type'], type, expression);
+    assert.deepEqual(bodyBytes(init.body), bytes, expression);
+  }
+
+  // A page that replaces Uint8Array later does not change what is sent.
+  const page = makePage();
+  page.evaluate(`
+    window.Uint8Array = function () { throw new Error('patched'); };
+    window.__KAVRA_INTERNALS__.invoke('x', [7, 8]);`);
+  assert.deepEqual(bodyBytes(page.log.requests[0].init.body), [7, 8]);
 };
 
 scenarios['a failed scheme request moves the page to the message route'] = async () => {

@@ -30,6 +30,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
 
+#include "bridge/answer_script.hpp"
 #include "bridge/bridge_host.hpp"
 #include "bridge/channel.hpp"
 #include "shell/app_shell.hpp"
@@ -133,6 +134,19 @@ class E2eExtension final : public shell::Extension {
     std::string_view name() const override { return "e2e"; }
 
     bool invoke(shell::Shell&, shell::Invocation& call) override {
+        if (call.command == "bytes") {
+            // The bytes the command received, as a list of numbers.
+            auto bytes = bridge::body_bytes(call.body);
+            if (!bytes) return fail_call(call, Error{"the body carries no bytes"});
+            call.respond(bridge::Answer::ok_json(bridge::bytes_as_json_array(*bytes)));
+            return true;
+        }
+        if (call.command == "length") {
+            const auto* raw = std::get_if<bridge::RawBytes>(&call.body);
+            if (!raw) return fail_call(call, Error{"the body is not raw bytes"});
+            call.respond(bridge::Answer::ok_json(std::to_string(raw->bytes.size())));
+            return true;
+        }
         if (call.command == "queue_size") {
             call.respond(bridge::Answer::ok_json(std::to_string(bridge_.channel_queue().size())));
             return true;
@@ -294,7 +308,8 @@ class WindowControl {
 }  // namespace
 
 void extend_capabilities(bridge::CapabilitySet& capabilities) {
-    for (const char* command : {"plugin:e2e|stream", "plugin:e2e|queue_size"}) {
+    for (const char* command :
+         {"plugin:e2e|stream", "plugin:e2e|queue_size", "plugin:e2e|bytes", "plugin:e2e|length"}) {
         capabilities.allowed_commands[command] = {bridge::CommandGrant{
             .scope_id = std::nullopt,
             .window_patterns = {"main"},
