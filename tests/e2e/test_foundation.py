@@ -4,8 +4,8 @@ import time
 import unittest
 import uuid
 
-from harness import (PRODUCT_BINARY, SOURCE_DIR, USER_AGENT, WAYLAND, WINDOW_TITLE, AppTestCase,
-                     page, screen_size, x11_only)
+from harness import (PRODUCT_BINARY, SOURCE_DIR, START_TIMEOUT, USER_AGENT, WAYLAND, WINDOW_TITLE,
+                     AppTestCase, page, screen_size, x11_only)
 
 MIN_SIZE = (960, 600)
 INITIAL_SIZE = (1440, 900)
@@ -163,8 +163,9 @@ class WebProcessTest(AppTestCase):
         window = app.window()
 
         killed = app.kill_web_process()
-        self.server.wait_request("/", count=2)
-        self.server.wait_report(kind("loaded"), count=2)
+        # The reload starts a new web process: allow it a start's time.
+        self.server.wait_request("/", count=2, timeout=START_TIMEOUT)
+        self.server.wait_report(kind("loaded"), count=2, timeout=START_TIMEOUT)
         self.assertTrue(app.running())
         self.assertTrue(window.exists())
         self.assertNotIn(killed, app.web_processes())
