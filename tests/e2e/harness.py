@@ -32,6 +32,9 @@ SOURCE_DIR = Path(__file__).resolve().parents[2]
 BUILD_DIR = Path(os.environ.get("LARKSPAN_BUILD_DIR", SOURCE_DIR / "build"))
 E2E_BINARY = Path(os.environ.get("LARKSPAN_E2E_BINARY", BUILD_DIR / "larkspan-e2e"))
 PRODUCT_BINARY = Path(os.environ.get("LARKSPAN_PRODUCT_BINARY", BUILD_DIR / "larkspan"))
+# An AddressSanitizer build: freed memory sits in its quarantine, so resident
+# memory says nothing about what the program holds.
+SANITIZED = os.environ.get("LARKSPAN_E2E_SANITIZED") == "1"
 PORT = int(os.environ.get("LARKSPAN_E2E_PORT", "47811"))
 ORIGIN = f"http://127.0.0.1:{PORT}"
 

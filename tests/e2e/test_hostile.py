@@ -96,6 +96,8 @@ class FloodTest(harness.AppTestCase):
                      "the count of wrong-key requests on stderr")
         lines = [line for line in app.stderr.splitlines() if "__KAVRA_INVOKE_KEY__" in line]
         self.assertEqual(len(lines), 7, lines)
+        if harness.SANITIZED:
+            return
         # While the page lives the engine keeps the bodies of the pending
         # requests (seven of 8 MiB, one of 32 MiB) and nothing more.
         held = (MAX_UNANSWERED - 1) * 8 * MIB + 32 * MIB
