@@ -291,6 +291,15 @@ void GtkShellWindow::evaluate_script(std::string script) {
 }
 
 void GtkShellWindow::reload() {
+    // A web process that died before the shell heard its first document
+    // commit leaves nothing to reload (the engine would do nothing): start
+    // the load of the address it was showing again instead.
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(web_view_);
+    const gchar* uri = webkit_web_view_get_uri(web_view_);
+    if (webkit_back_forward_list_get_current_item(history) == nullptr && uri != nullptr) {
+        webkit_web_view_load_uri(web_view_, uri);
+        return;
+    }
     webkit_web_view_reload(web_view_);
 }
 
