@@ -122,6 +122,10 @@ struct LoopHooks {
     std::function<void()> session_end;
     // Another launch of the application asked this instance to show itself.
     std::function<void()> reopen;
+    // The connection to the display broke. Nothing of the toolkit may run
+    // any more, not even the loop: this runs the exit steps that need no
+    // toolkit, then the process ends with status 0.
+    std::function<void()> display_lost;
 };
 
 class Backend {

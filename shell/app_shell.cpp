@@ -207,6 +207,11 @@ void AppShell::exit_sequence() {
     windows_.clear();
 }
 
+void AppShell::abandon_windows() {
+    for (auto& [label, open] : windows_) (void)open.native.release();
+    windows_.clear();
+}
+
 platform::Window* AppShell::window(const std::string& label) {
     auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second.native.get();

@@ -84,6 +84,9 @@ class AppShell final : public Shell {
     void web_process_terminated(const std::string& label);
     // Runs after the loop has stopped: exit run event, resource tables cleared.
     void exit_sequence();
+    // The display is gone and the process is about to end: the windows can
+    // no longer be taken down, so they are let go without being destroyed.
+    void abandon_windows();
 
     platform::Window* window(const std::string& label);
     // The window that had the focus last (or any window).

@@ -201,6 +201,10 @@ int run(int argc, char** argv) {
     // Logging out, shutting down or losing the display is a quit.
     hooks.session_end = [&shell] { shell.quit(); };
     hooks.reopen = [&shell] { shell.reopen(); };
+    hooks.display_lost = [&shell] {
+        shell.abandon_windows();
+        shell.exit_sequence();
+    };
     const int status = (*backend)->run(std::move(hooks));
     if (start_failed) return 101;
     shell.exit_sequence();

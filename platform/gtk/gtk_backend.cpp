@@ -43,20 +43,18 @@ int on_display_io_error(Display*) {
     return 0;
 }
 
-// Called by Xlib after the IO error handler. The display is dead from here on
-// and every further Xlib call returns at once; the quit path runs from the
-// loop, never from inside Xlib.
+void display_lost();
+
+// Called by Xlib after the IO error handler, inside the toolkit's call that
+// met the broken connection. The toolkit goes on using the dead display if
+// this returns (and then frees memory it never allocated), so the process
+// ends here, after the exit steps that need no toolkit. Cookies are already
+// on disk: the network process writes each change as it happens.
 void on_display_lost(Display*, void*) {
-    static bool reported = false;
-    if (std::exchange(reported, true)) return;
-    g_idle_add_full(
-        G_PRIORITY_HIGH,
-        [](gpointer) -> gboolean {
-            std::fputs("larkspan: lost the connection to the display; quitting\n", stderr);
-            session_ended();
-            return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
+    std::fputs("larkspan: lost the connection to the display; quitting\n", stderr);
+    display_lost();
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 
 void follow_display_loss() {
@@ -180,6 +178,10 @@ class GtkBackend final : public Backend {
         context_->flush_storage(kStorageFlushLimitMs, [this] { stop_loop(); });
     }
 
+    void display_lost() {
+        if (hooks_.display_lost) hooks_.display_lost();
+    }
+
     void session_end() {
         if (quitting_) return;
         if (hooks_.session_end) {
@@ -249,6 +251,10 @@ class GtkBackend final : public Backend {
 void session_ended() {
     g_session_ended = true;
     if (g_running) g_running->session_end();
+}
+
+void display_lost() {
+    if (g_running) g_running->display_lost();
 }
 
 }  // namespace
