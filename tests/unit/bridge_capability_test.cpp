@@ -12,6 +12,7 @@
 #include "bridge/glob.hpp"
 #include "bridge/request_origin.hpp"
 #include "bridge/url_pattern.hpp"
+#include "tests/unit/case_name.hpp"
 
 namespace larkspan::bridge {
 namespace {
@@ -231,7 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"plugin:window|title", "other", "main", "kavra://localhost", false},
         AccessCase{"plugin:window|title", "mainx", "main", "kavra://localhost", false},
         AccessCase{"plugin:window|title", "Main", "main", "kavra://localhost", false},
-        AccessCase{"plugin:window|title", "", "", "kavra://localhost", false}));
+        AccessCase{"plugin:window|title", "", "", "kavra://localhost", false}),
+    [](const auto& info) {
+        return testing_support::case_name(
+            std::string(info.param.command) + " " + info.param.page_url, info.index);
+    });
 
 // A fixture set exercising the rules the product data leaves unused.
 CapabilitySet fixture_set() {
@@ -289,7 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FixtureCase{"plugin:a|denied", "main", "main", nullptr, 1},
                     // A pattern that cannot be evaluated matches nothing.
                     FixtureCase{"plugin:a|bad_pattern", "main", "main", "https://a.example.com/",
-                                0}));
+                                0}),
+    [](const auto& info) {
+        return testing_support::case_name(std::string(info.param.command) + " " +
+                                              info.param.window + " " +
+                                              (info.param.page_url ? info.param.page_url : "local"),
+                                          info.index);
+    });
 
 TEST(BridgeCheckAccess, RefusalNamesTheCommandAsSent) {
     EXPECT_EQ(refusal_message("plugin:window|close"),
@@ -328,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"http://localhost", "kavra://localhost", false},
                     OriginCase{"https://app.test:443/x", "https://app.test", true},
                     OriginCase{"https://app.test:8443/x", "https://app.test", false},
-                    OriginCase{"http://app.test/x", "https://app.test", false}));
+                    OriginCase{"http://app.test/x", "https://app.test", false}),
+    [](const auto& info) { return testing_support::case_name(info.param.page_url, info.index); });
 
 struct GlobCase {
     const char* pattern;
@@ -357,7 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
                     GlobCase{"?", "", false}, GlobCase{"[a-c]1", "b1", true},
                     GlobCase{"[!a-c]1", "b1", false}, GlobCase{"[!a-c]1", "d1", true},
                     GlobCase{"\\*", "*", true}, GlobCase{"\\*", "a", false},
-                    GlobCase{"[ab", "a", false}, GlobCase{"[ab", "[ab", false}));
+                    GlobCase{"[ab", "a", false}, GlobCase{"[ab", "[ab", false}),
+    [](const auto& info) {
+        return testing_support::case_name(std::string(info.param.pattern) + " " + info.param.text,
+                                          info.index);
+    });
 
 struct PatternCase {
     const char* pattern;
@@ -378,25 +394,29 @@ TEST_P(BridgeUrlPattern, MatchesOrCannotBeEvaluated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BridgeUrlPattern,
-    testing::Values(
-        PatternCase{"https://example.com/*", "https://example.com/a/b?q#h", true},
-        PatternCase{"https://example.com/*", "http://example.com/a", false},
-        PatternCase{"https://example.com", "https://example.com/a", true},
-        PatternCase{"https://*.example.com/*", "https://a.example.com/", true},
-        PatternCase{"https://*.example.com/*", "https://example.com/", false},
-        PatternCase{"https://EXAMPLE.com/", "https://example.COM/", true},
-        PatternCase{"https://example.com/", "https://example.com", true},
-        PatternCase{"https://example.com:443/", "https://example.com/", true},
-        PatternCase{"https://example.com:8443/*", "https://example.com:8443/x", true},
-        PatternCase{"https://example.com/:id", "https://example.com/42", true},
-        PatternCase{"https://example.com/:id", "https://example.com/4/2", false},
-        PatternCase{"https://example.com/*?page=1", "https://example.com/x?page=2", false},
-        PatternCase{"https://example.com/a#top", "https://example.com/a#top", true},
-        PatternCase{"*://example.com/*", "wss://example.com/", true},
-        PatternCase{"example.com/*", "https://example.com/", std::nullopt},
-        PatternCase{"https://user@example.com/", "https://example.com/", std::nullopt},
-        PatternCase{"https://example.com/(a|b)", "https://example.com/a", std::nullopt},
-        PatternCase{"https://example.com/:id+", "https://example.com/a", std::nullopt}));
+    testing::Values(PatternCase{"https://example.com/*", "https://example.com/a/b?q#h", true},
+                    PatternCase{"https://example.com/*", "http://example.com/a", false},
+                    PatternCase{"https://example.com", "https://example.com/a", true},
+                    PatternCase{"https://*.example.com/*", "https://a.example.com/", true},
+                    PatternCase{"https://*.example.com/*", "https://example.com/", false},
+                    PatternCase{"https://EXAMPLE.com/", "https://example.COM/", true},
+                    PatternCase{"https://example.com/", "https://example.com", true},
+                    PatternCase{"https://example.com:443/", "https://example.com/", true},
+                    PatternCase{"https://example.com:8443/*", "https://example.com:8443/x", true},
+                    PatternCase{"https://example.com/:id", "https://example.com/42", true},
+                    PatternCase{"https://example.com/:id", "https://example.com/4/2", false},
+                    PatternCase{"https://example.com/*?page=1", "https://example.com/x?page=2",
+                                false},
+                    PatternCase{"https://example.com/a#top", "https://example.com/a#top", true},
+                    PatternCase{"*://example.com/*", "wss://example.com/", true},
+                    PatternCase{"example.com/*", "https://example.com/", std::nullopt},
+                    PatternCase{"https://user@example.com/", "https://example.com/", std::nullopt},
+                    PatternCase{"https://example.com/(a|b)", "https://example.com/a", std::nullopt},
+                    PatternCase{"https://example.com/:id+", "https://example.com/a", std::nullopt}),
+    [](const auto& info) {
+        return testing_support::case_name(std::string(info.param.pattern) + " " + info.param.url,
+                                          info.index);
+    });
 
 }  // namespace
 }  // namespace larkspan::bridge

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -5,6 +6,7 @@
 #include <boost/url/parse.hpp>
 
 #include "bridge/document_guard.hpp"
+#include "tests/unit/case_name.hpp"
 
 namespace larkspan::bridge {
 namespace {
@@ -14,6 +16,10 @@ struct GuardCase {
     std::string_view protocol;  // as a script string
     std::string_view host;
 };
+
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.url;
+}
 
 class BridgeDocumentGuard : public ::testing::TestWithParam<GuardCase> {};
 
@@ -38,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"HTTPS://example.org/", R"("https:")", R"("example.org")"},
         // No host: only a page without one matches.
         GuardCase{"file:///tmp/page.html", R"("file:")", R"("")"},
-        GuardCase{"about:blank", R"("about:")", R"("")"}));
+        GuardCase{"about:blank", R"("about:")", R"("")"}),
+    [](const auto& info) { return testing_support::case_name(info.param.url, info.index); });
 
 TEST(BridgeDocumentGuardScript, TrailingLineCommentKeepsTheBlockClosed) {
     const auto url = boost::urls::parse_uri("kavra://localhost/");

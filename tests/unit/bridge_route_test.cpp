@@ -6,6 +6,7 @@
 
 #include "bridge/capability_set.hpp"
 #include "bridge/route.hpp"
+#include "tests/unit/case_name.hpp"
 
 namespace larkspan::bridge {
 namespace {
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"plugin:window|title|extra|more", std::pair{"window", "title"}},
                     SplitCase{"plugin:window", std::pair{"window", ""}},
                     SplitCase{"plugin:|x", std::pair{"", "x"}}, SplitCase{"hello", std::nullopt},
-                    SplitCase{"Plugin:window|title", std::nullopt}));
+                    SplitCase{"Plugin:window|title", std::nullopt}),
+    [](const auto& info) { return testing_support::case_name(info.param.name, info.index); });
 
 // What the shell has registered in this program (no tray).
 bool registered(std::string_view name) {
@@ -112,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"plugin:__KAVRA_CHANNEL__|fetch", false, "fetch"},
         RouteCase{"plugin:__KAVRA_CHANNEL__|fetch", true, "fetch"},
         RouteCase{"plugin:__KAVRA_CHANNEL__|other", true,
-                  "Command plugin:__KAVRA_CHANNEL__|other not allowed by ACL"}));
+                  "Command plugin:__KAVRA_CHANNEL__|other not allowed by ACL"}),
+    [](const auto& info) {
+        return testing_support::case_name(
+            std::string(info.param.command) + (info.param.local ? " local" : " remote"),
+            info.index);
+    });
 
 TEST(BridgeRoute, OtherLabelsAreRefused) {
     const CapabilitySet caps = make_capability_set();

@@ -1,8 +1,11 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "config/config.hpp"
 #include "config/labels.hpp"
 #include "config/start_url.hpp"
+#include "tests/unit/case_name.hpp"
 
 namespace larkspan::config {
 namespace {
@@ -69,6 +72,10 @@ struct StartUrlCase {
     std::string expected;
 };
 
+void PrintTo(const StartUrlCase& c, std::ostream* os) {
+    *os << c.expected;
+}
+
 class StartUrlResolution : public testing::TestWithParam<StartUrlCase> {};
 
 TEST_P(StartUrlResolution, ResolvesAgainstTheAssetRoot) {
@@ -79,12 +86,14 @@ TEST_P(StartUrlResolution, ResolvesAgainstTheAssetRoot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StartUrlResolution,
-    testing::Values(StartUrlCase{ExternalUrl{"https://larkspan.orvane.ru/"}, "https://larkspan.orvane.ru/"},
-                    StartUrlCase{ExternalUrl{"https://larkspan.orvane.ru"}, "https://larkspan.orvane.ru/"},
-                    StartUrlCase{ExternalUrl{"http://127.0.0.1:8080/a?b#c"}, "http://127.0.0.1:8080/a?b#c"},
-                    StartUrlCase{AppPath{"index.html"}, "kavra://localhost"},
-                    StartUrlCase{AppPath{"pages/about.html"}, "kavra://localhost/pages/about.html"},
-                    StartUrlCase{CustomSchemeUrl{"kavra://localhost/x"}, "kavra://localhost/x"}));
+    testing::Values(
+        StartUrlCase{ExternalUrl{"https://larkspan.orvane.ru/"}, "https://larkspan.orvane.ru/"},
+        StartUrlCase{ExternalUrl{"https://larkspan.orvane.ru"}, "https://larkspan.orvane.ru/"},
+        StartUrlCase{ExternalUrl{"http://127.0.0.1:8080/a?b#c"}, "http://127.0.0.1:8080/a?b#c"},
+        StartUrlCase{AppPath{"index.html"}, "kavra://localhost"},
+        StartUrlCase{AppPath{"pages/about.html"}, "kavra://localhost/pages/about.html"},
+        StartUrlCase{CustomSchemeUrl{"kavra://localhost/x"}, "kavra://localhost/x"}),
+    [](const auto& info) { return testing_support::case_name(info.param.expected, info.index); });
 
 TEST(StartUrl, DataUrlsAreRefused) {
     for (const StartUrl& url : {StartUrl{ExternalUrl{"data:text/html,hi"}},

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -37,6 +39,10 @@ struct RenderCase {
     std::string_view text;
     std::string_view expected;
 };
+
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 TemplateValues sample_values() {
     TemplateValues values;

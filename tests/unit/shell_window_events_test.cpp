@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "shell/window_events.hpp"
@@ -13,6 +15,10 @@ struct PayloadCase {
     std::string name;
     std::string payload;
 };
+
+void PrintTo(const PayloadCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class PagePayloads : public testing::TestWithParam<PayloadCase> {};
 
