@@ -222,6 +222,13 @@ platform::Window* AppShell::active_window() {
     return windows_.empty() ? nullptr : windows_.begin()->second.native.get();
 }
 
+void AppShell::run_in_page(const std::string& label, const boost::urls::url_view_base& page_url,
+                           std::string script) {
+    if (auto* target = window(label)) {
+        target->evaluate_script(bridge::only_in_origin_of(page_url, std::move(script)));
+    }
+}
+
 void AppShell::emit_to_window(const std::string& label, const PageEvent& event) {
     auto* target = window(label);
     if (!target) return;
