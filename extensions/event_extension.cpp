@@ -3,10 +3,10 @@
 #include <cctype>
 #include <tuple>
 
-#include <fmt/format.h>
 #include <boost/json/serialize.hpp>
 
 #include "bridge/command_args.hpp"
+#include "bridge/event_calls.hpp"
 #include "bridge/page_scripts.hpp"
 #include "shell/event_bus.hpp"
 #include "shell/shell.hpp"
@@ -18,16 +18,6 @@ namespace {
 
 constexpr std::string_view kInvalidName =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
-
-// Adds the listener to the page's registry, where the event dispatch finds it.
-std::string registration_script(const std::string& event, std::uint32_t id, std::uint32_t handler) {
-    return fmt::format(
-        "(function () {{ const registry = window['__internal_unstable_listeners_object_id__'] "
-        "|| (window['__internal_unstable_listeners_object_id__'] = Object.create(null)); "
-        "const listeners = registry[{0}] || (registry[{0}] = Object.create(null)); "
-        "listeners[{1}] = {{ event: {0}, id: {1}, handlerId: {2} }}; }})()",
-        boost::json::serialize(boost::json::string(event)), id, handler);
-}
 
 // A target given as a label text or as an object with a "label".
 std::optional<std::string> target_label(const boost::json::value& target) {
@@ -109,16 +99,16 @@ EventExtension::EventExtension() {
     using shell::Invocation;
     using shell::Shell;
 
-    commands_.add("listen",
-                  [](Shell& shell, const Invocation& call, ListenArgs args) -> Result<Answer> {
-                      if (!is_valid_event_name(args.event)) return fail(std::string(kInvalidName));
-                      const std::uint32_t id =
-                          shell.events().listen(args.event, call.window_label, call.webview_label,
-                                                std::string(call.page_url.buffer()));
-                      shell.run_in_page(call.window_label, call.page_url,
-                                        registration_script(args.event, id, args.handler));
-                      return Answer::ok_json(std::to_string(id));
-                  });
+    commands_.add(
+        "listen", [](Shell& shell, const Invocation& call, ListenArgs args) -> Result<Answer> {
+            if (!is_valid_event_name(args.event)) return fail(std::string(kInvalidName));
+            const std::uint32_t id =
+                shell.events().listen(args.event, call.window_label, call.webview_label,
+                                      std::string(call.page_url.buffer()));
+            shell.run_in_page(call.window_label, call.page_url,
+                              bridge::listener_registration_call(args.event, id, args.handler));
+            return Answer::ok_json(std::to_string(id));
+        });
     commands_.add("unlisten",
                   [](Shell& shell, const Invocation&, UnlistenArgs args) -> Result<Answer> {
                       shell.events().unlisten(args.event, args.event_id);

@@ -7,6 +7,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/url/parse.hpp>
 
+#include "bridge/event_calls.hpp"
 #include "extensions/app_extension.hpp"
 #include "extensions/event_extension.hpp"
 #include "extensions/menu_extension.hpp"
@@ -136,8 +137,8 @@ TEST_F(ExtensionCommands, ListenRegistersInTheBusAndInTheAskingPage) {
     ASSERT_EQ(shell_.scripts.size(), 1u);
     EXPECT_EQ(shell_.scripts[0].label, "main");
     EXPECT_EQ(shell_.scripts[0].page_url, kPage);
-    EXPECT_NE(shell_.scripts[0].script.find("\"kavra://resize\""), std::string::npos);
-    EXPECT_NE(shell_.scripts[0].script.find("77"), std::string::npos);
+    EXPECT_EQ(shell_.scripts[0].script,
+              bridge::listener_registration_call("kavra://resize", id, 77));
 
     EXPECT_EQ(call(event, "unlisten",
                    (R"({"event":"kavra://resize","eventId":)" + answer->data + "}").c_str())
