@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 #include <boost/url/parse.hpp>
@@ -52,7 +53,7 @@ class ExtensionCommands : public testing::Test {
 
     static std::string failure_text(const std::optional<Answer>& answer) {
         if (!answer) return "(no answer)";
-        if (answer->kind != Answer::Kind::failure) return "(success " + answer->data + ")";
+        if (answer->kind != Answer::Kind::failure) return fmt::format("(success {})", answer->data);
         return std::string(boost::json::parse(answer->data).as_string());
     }
 
@@ -119,7 +120,7 @@ TEST_F(ExtensionCommands, EventArgumentErrorsKeepTheirTextsAndOrder) {
     };
     EventExtension event;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.body);
+        SCOPED_TRACE(fmt::format("{} {}", c.command, c.body));
         EXPECT_EQ(failure_text(call(event, c.command, c.body)), c.text);
     }
     EXPECT_TRUE(shell_.emitted.empty());
@@ -140,10 +141,11 @@ TEST_F(ExtensionCommands, ListenRegistersInTheBusAndInTheAskingPage) {
     EXPECT_EQ(shell_.scripts[0].script,
               bridge::listener_registration_call("kavra://resize", id, 77));
 
-    EXPECT_EQ(call(event, "unlisten",
-                   (R"({"event":"kavra://resize","eventId":)" + answer->data + "}").c_str())
-                  ->data,
-              "null");
+    EXPECT_EQ(
+        call(event, "unlisten",
+             fmt::format(R"({{"event":"kavra://resize","eventId":{}}})", answer->data).c_str())
+            ->data,
+        "null");
     EXPECT_TRUE(shell_.events().listeners("main", "kavra://resize").empty());
 }
 
@@ -188,11 +190,11 @@ TEST_F(ExtensionCommands, ResourcesCloseWhatTheMenuCreatedOnce) {
     EXPECT_TRUE(pair[1].is_string());
     EXPECT_EQ(shell_.resources("main").size(), 1u);
 
-    const std::string body = "{\"rid\":" + std::to_string(rid) + "}";
+    const std::string body = fmt::format(R"({{"rid":{}}})", rid);
     EXPECT_EQ(call(resources, "close", body.c_str())->data, "null");
     EXPECT_EQ(shell_.resources("main").size(), 0u);
     EXPECT_EQ(failure_text(call(resources, "close", body.c_str())),
-              "resource id " + std::to_string(rid) + " is invalid");
+              fmt::format("resource id {} is invalid", rid));
     EXPECT_EQ(failure_text(call(resources, "close", R"({"rid":"1"})")),
               "invalid args `rid` for command `close`: invalid type: string \"1\", expected u32");
 }

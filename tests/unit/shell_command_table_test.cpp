@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -75,7 +76,7 @@ Outcome call(const CommandTable& table, test::ShellStandIn& shell, std::string c
 
 std::string failure_text(const std::optional<Answer>& answer) {
     if (!answer) return "(no answer)";
-    if (answer->kind != Answer::Kind::failure) return "(success " + answer->data + ")";
+    if (answer->kind != Answer::Kind::failure) return fmt::format("(success {})", answer->data);
     return std::string(boost::json::parse(answer->data).as_string());
 }
 
@@ -275,7 +276,7 @@ TEST(CommandTable, AKeysCheckFailsWithItsOwnTextBeforeLaterKeysAreRead) {
     CommandTable table;
     std::vector<std::string> seen;
     table.add("name", [&](Shell&, const Invocation&, CheckedArgs args) -> Result<Answer> {
-        seen.push_back(args.name + ":" + std::to_string(args.count));
+        seen.push_back(fmt::format("{}:{}", args.name, args.count));
         return Answer::ok_null();
     });
     test::ShellStandIn shell;
