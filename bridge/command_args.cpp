@@ -115,4 +115,47 @@ Result<boost::json::value> CommandArgs::optional_value(std::string_view key) con
     return *found ? **found : boost::json::value(nullptr);
 }
 
+namespace {
+template <class T>
+Result<void> store(Result<T> read, auto& out) {
+    if (!read) return std::unexpected(read.error());
+    out = std::move(*read);
+    return {};
+}
+}  // namespace
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key, std::string& out) {
+    return store(args.required_string(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::optional<std::string>& out) {
+    return store(args.optional_string(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key, std::uint32_t& out) {
+    return store(args.required_u32(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::vector<std::string>& out) {
+    return store(args.required_path_list(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key, boost::json::value& out) {
+    return store(args.required_value(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::optional<boost::json::value>& out) {
+    auto read = args.optional_value(key);
+    if (!read) return std::unexpected(read.error());
+    if (read->is_null()) {
+        out.reset();
+    } else {
+        out = std::move(*read);
+    }
+    return {};
+}
+
 }  // namespace larkspan::bridge

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <boost/json/value.hpp>
@@ -39,6 +42,63 @@ class CommandArgs {
     std::string command_;
     const Body& body_;
 };
+
+// One key of an argument struct: its name in the body and the member it fills.
+// The member's type says how the key is read:
+//   std::string                  a required string
+//   std::optional<std::string>   a string, absent or null meaning none
+//   std::uint32_t                a required whole number from 0 to 4294967295
+//   std::vector<std::string>     a required list of path strings
+//   boost::json::value           any required value but null
+//   std::optional<boost::json::value>  any value, absent or null meaning none
+// A key may also name a check of the value read, run before the next key is
+// read; its failure is the call's answer as it is.
+template <class Struct, class Member>
+struct ArgKey {
+    std::string_view name;
+    Member Struct::*member;
+    Result<void> (*check)(const Member&) = nullptr;
+};
+
+template <class Struct, class Member>
+constexpr ArgKey<Struct, Member> arg(std::string_view name, Member Struct::*member,
+                                     Result<void> (*check)(const Member&) = nullptr) {
+    return {name, member, check};
+}
+
+// Reads one key into `out` by the rules above.
+Result<void> read_arg(const CommandArgs& args, std::string_view key, std::string& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::optional<std::string>& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key, std::uint32_t& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key, std::vector<std::string>& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key, boost::json::value& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::optional<boost::json::value>& out);
+
+// An argument struct names its keys, in the order they are read, with
+//   static auto keys() { return std::tuple{bridge::arg("url", &OpenUrl::url), ...}; }
+template <class Struct>
+concept ArgStruct = std::is_default_constructible_v<Struct> && requires {
+    Struct::keys();
+};
+
+// Reads every key of `Struct` from the body in one go. The first key that
+// fails ends the read with that key's error, as one read after the other would.
+template <ArgStruct Struct>
+Result<Struct> read_args(std::string_view command, const Body& body) {
+    const CommandArgs args(command, body);
+    Struct read{};
+    Result<void> outcome;
+    const auto read_key = [&](const auto& key) {
+        outcome = read_arg(args, key.name, read.*(key.member));
+        if (outcome && key.check != nullptr) outcome = key.check(read.*(key.member));
+        return outcome.has_value();
+    };
+    std::apply([&](const auto&... key) { (read_key(key) && ...); }, Struct::keys());
+    if (!outcome) return std::unexpected(outcome.error());
+    return read;
+}
 
 // A JSON value as type errors name it: "integer `5`", "string \"x\"", "map".
 std::string describe_json_value(const boost::json::value& value);

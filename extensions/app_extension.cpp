@@ -11,27 +11,26 @@ namespace {
 // The version of the window shell this application is built on.
 constexpr std::string_view kShellVersion = "2.11.0";
 
-bridge::Answer text_answer(std::string_view text) {
+Result<bridge::Answer> text_answer(std::string_view text) {
     return bridge::Answer::ok_json(boost::json::serialize(boost::json::string(text)));
 }
 }  // namespace
 
-bool AppExtension::invoke(shell::Shell& shell, shell::Invocation& call) {
-    const auto& context = shell.context();
-    if (call.command == "name") {
-        call.respond(text_answer(context.package.name));
-    } else if (call.command == "version") {
-        call.respond(text_answer(context.package.version.to_string()));
-    } else if (call.command == "identifier") {
-        call.respond(text_answer(context.config.identifier));
-    } else if (call.command == "kavra_version") {
-        call.respond(text_answer(kShellVersion));
-    } else if (call.command == "bundle_type") {
-        call.respond(text_answer("app"));
-    } else {
-        return false;
-    }
-    return true;
+AppExtension::AppExtension() {
+    using shell::Invocation;
+    using shell::Shell;
+    commands_.add("name", [](Shell& shell, const Invocation&) {
+        return text_answer(shell.context().package.name);
+    });
+    commands_.add("version", [](Shell& shell, const Invocation&) {
+        return text_answer(shell.context().package.version.to_string());
+    });
+    commands_.add("identifier", [](Shell& shell, const Invocation&) {
+        return text_answer(shell.context().config.identifier);
+    });
+    commands_.add("kavra_version",
+                  [](Shell&, const Invocation&) { return text_answer(kShellVersion); });
+    commands_.add("bundle_type", [](Shell&, const Invocation&) { return text_answer("app"); });
 }
 
 }  // namespace larkspan::extensions

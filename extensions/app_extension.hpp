@@ -6,9 +6,9 @@ namespace larkspan::extensions {
 
 // Identity commands: name, version, identifier, kavra_version, bundle_type.
 class AppExtension final : public shell::Extension {
-public:
+  public:
+    AppExtension();
     std::string_view name() const override { return "app"; }
-    bool invoke(shell::Shell& shell, shell::Invocation& call) override;
 };
 
 }  // namespace larkspan::extensions

@@ -1,12 +1,16 @@
 #include "extensions/event_extension.hpp"
 
-#include <fmt/format.h>
+#include <cctype>
+#include <tuple>
+
 #include <boost/json/serialize.hpp>
 
 #include "bridge/command_args.hpp"
-#include "bridge/document_guard.hpp"
+#include "bridge/event_calls.hpp"
 #include "bridge/page_scripts.hpp"
-#include "shell/app_shell.hpp"
+#include "shell/event_bus.hpp"
+#include "shell/shell.hpp"
+#include "shell/window_events.hpp"
 
 namespace larkspan::extensions {
 
@@ -14,16 +18,6 @@ namespace {
 
 constexpr std::string_view kInvalidName =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
-
-// Adds the listener to the page's registry, where the event dispatch finds it.
-std::string registration_script(const std::string& event, std::uint32_t id, std::uint32_t handler) {
-    return fmt::format(
-        "(function () {{ const registry = window['__internal_unstable_listeners_object_id__'] "
-        "|| (window['__internal_unstable_listeners_object_id__'] = Object.create(null)); "
-        "const listeners = registry[{0}] || (registry[{0}] = Object.create(null)); "
-        "listeners[{1}] = {{ event: {0}, id: {1}, handlerId: {2} }}; }})()",
-        boost::json::serialize(boost::json::string(event)), id, handler);
-}
 
 // A target given as a label text or as an object with a "label".
 std::optional<std::string> target_label(const boost::json::value& target) {
@@ -34,6 +28,56 @@ std::optional<std::string> target_label(const boost::json::value& target) {
         }
     }
     return std::nullopt;
+}
+
+Result<void> checked_name(const std::string& event) {
+    if (!is_valid_event_name(event)) return fail(std::string(kInvalidName));
+    return {};
+}
+
+// The name is checked after every argument is read.
+struct ListenArgs {
+    std::string event;
+    std::uint32_t handler = 0;
+    static auto keys() {
+        return std::tuple{bridge::arg("event", &ListenArgs::event),
+                          bridge::arg("handler", &ListenArgs::handler)};
+    }
+};
+
+struct UnlistenArgs {
+    std::string event;
+    std::uint32_t event_id = 0;
+    static auto keys() {
+        return std::tuple{bridge::arg("event", &UnlistenArgs::event),
+                          bridge::arg("eventId", &UnlistenArgs::event_id)};
+    }
+};
+
+// The name is checked before the payload is read.
+struct EmitArgs {
+    std::string event;
+    std::optional<boost::json::value> payload;
+    static auto keys() {
+        return std::tuple{bridge::arg("event", &EmitArgs::event, checked_name),
+                          bridge::arg("payload", &EmitArgs::payload)};
+    }
+};
+
+struct EmitToArgs {
+    std::string event;
+    std::optional<boost::json::value> payload;
+    boost::json::value target;
+    static auto keys() {
+        return std::tuple{bridge::arg("event", &EmitToArgs::event, checked_name),
+                          bridge::arg("payload", &EmitToArgs::payload),
+                          bridge::arg("target", &EmitToArgs::target)};
+    }
+};
+
+shell::PageEvent page_event_of(const std::string& event,
+                               const std::optional<boost::json::value>& payload) {
+    return {event, payload ? boost::json::serialize(*payload) : std::string("null")};
 }
 
 }  // namespace
@@ -50,68 +94,40 @@ std::optional<std::string> EventExtension::page_script() const {
     return std::string(bridge::event_extension_script());
 }
 
-bool EventExtension::invoke(shell::Shell&, shell::Invocation& call) {
-    if (call.command == "listen") {
-        listen(call);
-    } else if (call.command == "unlisten") {
-        unlisten(call);
-    } else if (call.command == "emit") {
-        emit(call, false);
-    } else if (call.command == "emit_to") {
-        emit(call, true);
-    } else {
-        return false;
-    }
-    return true;
-}
+EventExtension::EventExtension() {
+    using bridge::Answer;
+    using shell::Invocation;
+    using shell::Shell;
 
-void EventExtension::listen(shell::Invocation& call) {
-    bridge::CommandArgs args(call.command, call.body);
-    auto event = args.required_string("event");
-    if (!event) return call.respond(bridge::Answer::error(event.error().message));
-    auto handler = args.required_u32("handler");
-    if (!handler) return call.respond(bridge::Answer::error(handler.error().message));
-    if (!is_valid_event_name(*event)) return call.respond(bridge::Answer::error(kInvalidName));
-
-    const std::uint32_t id = shell_.events().listen(*event, call.window_label, call.webview_label,
-                                                    std::string(call.page_url.buffer()));
-    if (auto* window = shell_.window(call.window_label)) {
-        window->evaluate_script(
-            bridge::only_in_origin_of(call.page_url, registration_script(*event, id, *handler)));
-    }
-    call.respond(bridge::Answer::ok_json(std::to_string(id)));
-}
-
-void EventExtension::unlisten(shell::Invocation& call) {
-    bridge::CommandArgs args(call.command, call.body);
-    auto event = args.required_string("event");
-    if (!event) return call.respond(bridge::Answer::error(event.error().message));
-    auto id = args.required_u32("eventId");
-    if (!id) return call.respond(bridge::Answer::error(id.error().message));
-    shell_.events().unlisten(*event, *id);
-    call.respond(bridge::Answer::ok_null());
-}
-
-void EventExtension::emit(shell::Invocation& call, bool targeted) {
-    bridge::CommandArgs args(call.command, call.body);
-    auto event = args.required_string("event");
-    if (!event) return call.respond(bridge::Answer::error(event.error().message));
-    if (!is_valid_event_name(*event)) return call.respond(bridge::Answer::error(kInvalidName));
-    auto payload = args.optional_value("payload");
-    if (!payload) return call.respond(bridge::Answer::error(payload.error().message));
-    const shell::PageEvent page_event{*event, boost::json::serialize(*payload)};
-    if (targeted) {
-        auto target = args.required_value("target");
-        if (!target) return call.respond(bridge::Answer::error(target.error().message));
-        if (auto label = target_label(*target)) {
-            shell_.emit_to_window(*label, page_event);
-        } else {
-            shell_.emit_to_all(page_event);
-        }
-    } else {
-        shell_.emit_to_all(page_event);
-    }
-    call.respond(bridge::Answer::ok_null());
+    commands_.add(
+        "listen", [](Shell& shell, const Invocation& call, ListenArgs args) -> Result<Answer> {
+            if (!is_valid_event_name(args.event)) return fail(std::string(kInvalidName));
+            const std::uint32_t id =
+                shell.events().listen(args.event, call.window_label, call.webview_label,
+                                      std::string(call.page_url.buffer()));
+            shell.run_in_page(call.window_label, call.page_url,
+                              bridge::listener_registration_call(args.event, id, args.handler));
+            return Answer::ok_json(std::to_string(id));
+        });
+    commands_.add("unlisten",
+                  [](Shell& shell, const Invocation&, UnlistenArgs args) -> Result<Answer> {
+                      shell.events().unlisten(args.event, args.event_id);
+                      return Answer::ok_null();
+                  });
+    commands_.add("emit", [](Shell& shell, const Invocation&, EmitArgs args) -> Result<Answer> {
+        shell.emit_to_all(page_event_of(args.event, args.payload));
+        return Answer::ok_null();
+    });
+    commands_.add("emit_to",
+                  [](Shell& shell, const Invocation&, EmitToArgs args) -> Result<Answer> {
+                      const auto event = page_event_of(args.event, args.payload);
+                      if (auto label = target_label(args.target)) {
+                          shell.emit_to_window(*label, event);
+                      } else {
+                          shell.emit_to_all(event);
+                      }
+                      return Answer::ok_null();
+                  });
 }
 
 }  // namespace larkspan::extensions

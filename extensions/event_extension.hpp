@@ -5,26 +5,14 @@
 
 #include "shell/extension.hpp"
 
-namespace larkspan::shell {
-class AppShell;
-}
-
 namespace larkspan::extensions {
 
 // Page events: listen, unlisten, emit, emit_to.
 class EventExtension final : public shell::Extension {
-public:
-    explicit EventExtension(shell::AppShell& shell) : shell_(shell) {}
+  public:
+    EventExtension();
     std::string_view name() const override { return "event"; }
     std::optional<std::string> page_script() const override;
-    bool invoke(shell::Shell& shell, shell::Invocation& call) override;
-
-private:
-    void listen(shell::Invocation& call);
-    void unlisten(shell::Invocation& call);
-    void emit(shell::Invocation& call, bool targeted);
-
-    shell::AppShell& shell_;
 };
 
 // Event names may hold letters, digits and "-", "/", ":", "_".

@@ -8,16 +8,16 @@
 namespace larkspan::extensions {
 
 // An extension that holds its place in the list and may bring a page script,
-// but answers no command: every call to it fails with "Command {} not found".
+// but answers no command: its table stays empty, so every call to it fails
+// with "Command {} not found".
 class NamedExtension final : public shell::Extension {
-public:
+  public:
     explicit NamedExtension(std::string name, std::optional<std::string> script = std::nullopt)
         : name_(std::move(name)), script_(std::move(script)) {}
     std::string_view name() const override { return name_; }
     std::optional<std::string> page_script() const override { return script_; }
-    bool invoke(shell::Shell&, shell::Invocation&) override { return false; }
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> script_;
 };

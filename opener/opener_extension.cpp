@@ -1,12 +1,14 @@
 #include "opener/opener_extension.hpp"
 
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "bridge/command_args.hpp"
 #include "bridge/invoke.hpp"
 #include "opener/call_scope.hpp"
-#include "bridge/command_args.hpp"
 #include "opener/file_viewer.hpp"
 #include "opener/launcher.hpp"
 #include "opener/path_scope.hpp"
@@ -32,8 +34,9 @@ std::string forbidden_path(std::string_view path, const std::optional<std::strin
     return fmt::format("Not allowed to open path {}{}", path, with_suffix(with));
 }
 
-Answer answer_of(const Result<void>& outcome) {
-    return outcome ? Answer::ok_null() : Answer::error(outcome.error().message);
+Result<Answer> answer_of(const Result<void>& outcome) {
+    if (!outcome) return std::unexpected(outcome.error());
+    return Answer::ok_null();
 }
 
 // The raw scope values of this call: command scopes of its grants, then the
@@ -66,8 +69,47 @@ Result<OpenerSettings> read_opener_settings(const boost::json::value& settings) 
     return read;
 }
 
+struct OpenerExtension::OpenUrlArgs {
+    std::string url;
+    std::optional<std::string> with;
+    static auto keys() {
+        return std::tuple{bridge::arg("url", &OpenUrlArgs::url),
+                          bridge::arg("with", &OpenUrlArgs::with)};
+    }
+};
+
+struct OpenerExtension::OpenPathArgs {
+    std::string path;
+    std::optional<std::string> with;
+    static auto keys() {
+        return std::tuple{bridge::arg("path", &OpenPathArgs::path),
+                          bridge::arg("with", &OpenPathArgs::with)};
+    }
+};
+
+struct OpenerExtension::RevealArgs {
+    std::vector<std::string> paths;
+    static auto keys() { return std::tuple{bridge::arg("paths", &RevealArgs::paths)}; }
+};
+
 OpenerExtension::OpenerExtension(bool open_links_on_click, std::shared_ptr<Desktop> desktop)
-    : open_links_on_click_(open_links_on_click), desktop_(std::move(desktop)) {}
+    : open_links_on_click_(open_links_on_click), desktop_(std::move(desktop)) {
+    using shell::Invocation;
+    using shell::Reply;
+    using shell::Shell;
+    commands_.add("open_url",
+                  [this](Shell& shell, const Invocation& call, OpenUrlArgs args, Reply reply) {
+                      open_url(shell, call, std::move(args), std::move(reply));
+                  });
+    commands_.add("open_path",
+                  [this](Shell& shell, const Invocation& call, OpenPathArgs args, Reply reply) {
+                      open_path(shell, call, std::move(args), std::move(reply));
+                  });
+    commands_.add("reveal_item_in_dir",
+                  [this](Shell& shell, const Invocation&, RevealArgs args, Reply reply) {
+                      reveal_item_in_dir(shell, std::move(args), std::move(reply));
+                  });
+}
 
 Result<void> OpenerExtension::setup(shell::Shell& shell, const boost::json::value& settings) {
     auto read = read_opener_settings(settings);
@@ -82,78 +124,51 @@ std::optional<std::string> OpenerExtension::page_script() const {
     return std::string(scripts_data::link_click_js);
 }
 
-bool OpenerExtension::invoke(shell::Shell& shell, shell::Invocation& call) {
-    if (call.command == "open_url") {
-        open_url(shell, call);
-    } else if (call.command == "open_path") {
-        open_path(shell, call);
-    } else if (call.command == "reveal_item_in_dir") {
-        reveal_item_in_dir(shell, call);
-    } else {
-        return false;
-    }
-    return true;
-}
-
 std::shared_ptr<const Opener> OpenerExtension::state_or_default(shell::Shell& shell) const {
     if (state_) return state_;
     return std::make_shared<const Opener>(
         Opener{{}, xdg_base_directories(shell.context().config.identifier)});
 }
 
-void OpenerExtension::open_url(shell::Shell& shell, shell::Invocation& call) {
-    const bridge::CommandArgs args(call.command, call.body);
-    auto url = args.required_string("url");
-    if (!url) return call.respond(Answer::error(url.error().message));
-    auto with = args.optional_string("with");
-    if (!with) return call.respond(Answer::error(with.error().message));
-
+void OpenerExtension::open_url(shell::Shell& shell, const shell::Invocation& call, OpenUrlArgs args,
+                               shell::Reply reply) const {
     shell.spawn([state = state_or_default(shell), desktop = desktop_,
-                 values = scope_values(shell, call), url = std::move(*url), with = std::move(*with),
-                 respond = std::move(call.respond)]() mutable {
+                 values = scope_values(shell, call), url = std::move(args.url),
+                 with = std::move(args.with), reply = std::move(reply)]() mutable {
         auto scope = read_call_scope(values, state->directories);
-        if (!scope) return respond(Answer::error(scope.error().message));
+        if (!scope) return reply(std::unexpected(scope.error()));
         // The scope sees `with` as sent; only then does "inAppBrowser" mean
         // the default handler.
-        if (!url_allowed(*scope, url, with))
-            return respond(Answer::error(forbidden_url(url, with)));
-        respond(answer_of(desktop->open(url, program_for(with))));
+        if (!url_allowed(*scope, url, with)) return reply(fail(forbidden_url(url, with)));
+        reply(answer_of(desktop->open(url, program_for(with))));
     });
 }
 
-void OpenerExtension::open_path(shell::Shell& shell, shell::Invocation& call) {
-    const bridge::CommandArgs args(call.command, call.body);
-    auto path = args.required_string("path");
-    if (!path) return call.respond(Answer::error(path.error().message));
-    auto with = args.optional_string("with");
-    if (!with) return call.respond(Answer::error(with.error().message));
-
+void OpenerExtension::open_path(shell::Shell& shell, const shell::Invocation& call,
+                                OpenPathArgs args, shell::Reply reply) const {
     shell.spawn([state = state_or_default(shell), desktop = desktop_,
-                 values = scope_values(shell, call), path = std::move(*path),
-                 with = std::move(*with), respond = std::move(call.respond)]() mutable {
+                 values = scope_values(shell, call), path = std::move(args.path),
+                 with = std::move(args.with), reply = std::move(reply)]() mutable {
         auto scope = read_call_scope(values, state->directories);
-        if (!scope) return respond(Answer::error(scope.error().message));
+        if (!scope) return reply(std::unexpected(scope.error()));
         auto files = PathScope::build(*scope, state->directories);
-        if (!files) return respond(Answer::error(files.error().message));
+        if (!files) return reply(std::unexpected(files.error()));
         const bool allowed = files->allows(path, state->require_literal_leading_dot()) &&
                              program_allowed(*scope, with);
-        if (!allowed) return respond(Answer::error(forbidden_path(path, with)));
-        respond(answer_of(desktop->open(path, program_for(with))));
+        if (!allowed) return reply(fail(forbidden_path(path, with)));
+        reply(answer_of(desktop->open(path, program_for(with))));
     });
 }
 
-void OpenerExtension::reveal_item_in_dir(shell::Shell& shell, shell::Invocation& call) {
-    const bridge::CommandArgs args(call.command, call.body);
-    auto paths = args.required_path_list("paths");
-    if (!paths) return call.respond(Answer::error(paths.error().message));
-
+void OpenerExtension::reveal_item_in_dir(shell::Shell& shell, RevealArgs args,
+                                         shell::Reply reply) const {
     // Any existing path may be revealed: there is no scope check.
-    shell.spawn([desktop = desktop_, paths = std::move(*paths),
-                 respond = std::move(call.respond)]() mutable {
-        auto items = canonical_items(paths);
-        if (!items) return respond(Answer::error(items.error().message));
-        respond(answer_of(desktop->reveal(*items)));
-    });
+    shell.spawn(
+        [desktop = desktop_, paths = std::move(args.paths), reply = std::move(reply)]() mutable {
+            auto items = canonical_items(paths);
+            if (!items) return reply(std::unexpected(items.error()));
+            reply(answer_of(desktop->reveal(*items)));
+        });
 }
 
 }  // namespace larkspan::opener

@@ -47,18 +47,23 @@ class OpenerExtension final : public shell::Extension {
     std::string_view name() const override { return "opener"; }
     Result<void> setup(shell::Shell& shell, const boost::json::value& settings) override;
     std::optional<std::string> page_script() const override;
-    // Each command reads its arguments here, then checks and acts as a task
-    // on the worker pool, answering through `call.respond`.
-    bool invoke(shell::Shell& shell, shell::Invocation& call) override;
 
     // Null until `setup` has run.
     std::shared_ptr<const Opener> state() const { return state_; }
 
   private:
+    struct OpenUrlArgs;
+    struct OpenPathArgs;
+    struct RevealArgs;
+
     std::shared_ptr<const Opener> state_or_default(shell::Shell& shell) const;
-    void open_url(shell::Shell& shell, shell::Invocation& call);
-    void open_path(shell::Shell& shell, shell::Invocation& call);
-    void reveal_item_in_dir(shell::Shell& shell, shell::Invocation& call);
+    // Each command reads its arguments, then checks and acts as a task on the
+    // worker pool, answering through its reply.
+    void open_url(shell::Shell& shell, const shell::Invocation& call, OpenUrlArgs args,
+                  shell::Reply reply) const;
+    void open_path(shell::Shell& shell, const shell::Invocation& call, OpenPathArgs args,
+                   shell::Reply reply) const;
+    void reveal_item_in_dir(shell::Shell& shell, RevealArgs args, shell::Reply reply) const;
 
     bool open_links_on_click_;
     std::shared_ptr<Desktop> desktop_;

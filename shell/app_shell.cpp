@@ -10,22 +10,12 @@
 
 #include "assets/window_origin.hpp"
 #include "bridge/document_guard.hpp"
+#include "bridge/event_calls.hpp"
 #include "bridge/page_url.hpp"
 #include "config/labels.hpp"
 #include "config/start_url.hpp"
 
 namespace larkspan::shell {
-
-namespace {
-
-std::string delivery_script(const PageEvent& event, const std::vector<std::uint32_t>& ids) {
-    return fmt::format(
-        "(function () {{ const fn = window['__internal_unstable_listeners_function_id__']; "
-        "fn && fn({{event: '{}', payload: {}}}, [{}]) }})()",
-        event.name, event.payload_json, fmt::join(ids, ","));
-}
-
-}  // namespace
 
 AppShell::AppShell(Context context, ExtensionList& extensions, platform::Backend& backend,
                    SetupStep setup)
@@ -222,6 +212,13 @@ platform::Window* AppShell::active_window() {
     return windows_.empty() ? nullptr : windows_.begin()->second.native.get();
 }
 
+void AppShell::run_in_page(const std::string& label, const boost::urls::url_view_base& page_url,
+                           std::string script) {
+    if (auto* target = window(label)) {
+        target->evaluate_script(bridge::only_in_origin_of(page_url, std::move(script)));
+    }
+}
+
 void AppShell::emit_to_window(const std::string& label, const PageEvent& event) {
     auto* target = window(label);
     if (!target) return;
@@ -231,8 +228,8 @@ void AppShell::emit_to_window(const std::string& label, const PageEvent& event) 
     for (const auto& group : events_.listener_groups(label, event.name)) {
         const auto page_url = bridge::parse_page_url(group.page_url);
         if (!page_url) continue;
-        target->evaluate_script(
-            bridge::only_in_origin_of(*page_url, delivery_script(event, group.ids)));
+        target->evaluate_script(bridge::only_in_origin_of(
+            *page_url, bridge::event_delivery_call(event.name, event.payload_json, group.ids)));
     }
 }
 

@@ -52,20 +52,21 @@ class AppShell final : public Shell {
     void spawn(std::function<void()> task) override;
     bridge::ScopeLists global_scope(std::string_view extension) const override;
     Extension* find_extension(std::string_view name) override { return extensions_.find(name); }
-
-    void set_routes(PageRoutes routes) { routes_ = std::move(routes); }
-    EventBus& events() { return events_; }
-    ExtensionList& extensions() { return extensions_; }
-    platform::Backend& backend() { return backend_; }
-    std::mutex& capability_lock() const { return capability_lock_; }
-    // Counts the documents a window has shown; answers meant for an older
-    // document are dropped rather than delivered to its successor.
-    std::uint64_t document_generation(const std::string& label) const {
+    std::uint64_t document_generation(const std::string& label) const override {
         auto found = generations_.find(label);
         return found == generations_.end() ? 0 : found->second;
     }
-    // Resources that the pages of a window created.
-    ResourceTable& resources(const std::string& label) { return resources_[label]; }
+    ResourceTable& resources(const std::string& label) override { return resources_[label]; }
+    EventBus& events() override { return events_; }
+    void run_in_page(const std::string& label, const boost::urls::url_view_base& page_url,
+                     std::string script) override;
+    void emit_to_window(const std::string& label, const PageEvent& event) override;
+    void emit_to_all(const PageEvent& event) override;
+
+    void set_routes(PageRoutes routes) { routes_ = std::move(routes); }
+    ExtensionList& extensions() { return extensions_; }
+    platform::Backend& backend() { return backend_; }
+    std::mutex& capability_lock() const { return capability_lock_; }
 
     // The start run event: builds the configured windows, then runs the setup step.
     Result<void> start();
@@ -91,10 +92,6 @@ class AppShell final : public Shell {
     platform::Window* window(const std::string& label);
     // The window that had the focus last (or any window).
     platform::Window* active_window();
-    // Sends a page event to the listening pages of a window.
-    void emit_to_window(const std::string& label, const PageEvent& event);
-    // Sends a page event to every listening page.
-    void emit_to_all(const PageEvent& event);
 
   private:
     Result<void> build_window(const config::WindowDefinition& definition);

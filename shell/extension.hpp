@@ -3,37 +3,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <boost/json/value.hpp>
-#include <boost/url/url.hpp>
 
-#include "bridge/grant.hpp"
-#include "bridge/invoke.hpp"
+#include "shell/command_table.hpp"
 #include "shell/error.hpp"
 
 namespace larkspan::shell {
 
 class Shell;
 
-// One command call as an extension receives it.
-struct Invocation {
-    std::string command;  // the short name, after "plugin:<extension>|"
-    bridge::Body body;
-    bridge::Headers headers;
-    boost::urls::url page_url;
-    std::string window_label;
-    std::string webview_label;
-    std::vector<bridge::CommandGrant> grants;
-    bridge::Responder respond;
-};
-
 // Things that happen in the running shell that extensions are told about.
 // reopen: another launch of the application asked this instance to show itself.
 enum class RunEventKind { start, reopen, exit };
 
 // An extension: a name, a set-up step run once, an optional page script and
-// the commands it answers.
+// the commands it answers, which it registers in its table when it is made.
 class Extension {
   public:
     virtual ~Extension() = default;
@@ -52,12 +37,17 @@ class Extension {
 
     // Answers the call (now or later, through `call.respond`) and returns true,
     // or returns false without answering when it has no such command.
-    virtual bool invoke(Shell& shell, Invocation& call) = 0;
+    virtual bool invoke(Shell& shell, Invocation& call) { return commands_.dispatch(shell, call); }
+
+    const CommandTable& commands() const { return commands_; }
 
     virtual void on_run_event(Shell& shell, RunEventKind kind) {
         (void)shell;
         (void)kind;
     }
+
+  protected:
+    CommandTable commands_;
 };
 
 }  // namespace larkspan::shell

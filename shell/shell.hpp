@@ -1,16 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <boost/url/url_view_base.hpp>
 
 #include "bridge/grant.hpp"
 #include "shell/context.hpp"
 
 namespace larkspan::shell {
 
+class EventBus;
 class Extension;
+class ResourceTable;
+struct PageEvent;
 
 // What extensions and the bridge see of the running shell. The backend-facing
 // parts live in the implementation; this is the stable surface.
@@ -32,6 +38,29 @@ public:
 
     // The first registered extension with this name, or null.
     virtual Extension* find_extension(std::string_view name) = 0;
+
+    // The rest: main thread only.
+
+    // Counts the documents a window has shown; answers meant for an older
+    // document are dropped rather than delivered to its successor.
+    virtual std::uint64_t document_generation(const std::string& label) const = 0;
+
+    // Resources that the pages of a web view created.
+    virtual ResourceTable& resources(const std::string& webview_label) = 0;
+
+    // The page listeners of every web view.
+    virtual EventBus& events() = 0;
+
+    // Runs `script` in the window's page when that page is still of the
+    // origin of `page_url` (the page that asked); otherwise nothing runs.
+    virtual void run_in_page(const std::string& window_label,
+                             const boost::urls::url_view_base& page_url, std::string script) = 0;
+
+    // Sends a page event to the listening pages of a window.
+    virtual void emit_to_window(const std::string& label, const PageEvent& event) = 0;
+
+    // Sends a page event to every listening page.
+    virtual void emit_to_all(const PageEvent& event) = 0;
 };
 
 }  // namespace larkspan::shell

@@ -74,7 +74,7 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
         list,
         std::make_unique<NamedExtension>("path", std::string(bridge::path_extension_script())),
         shell);
-    add_or_fail(list, std::make_unique<extensions::EventExtension>(shell), shell);
+    add_or_fail(list, std::make_unique<extensions::EventExtension>(), shell);
     add_or_fail(
         list,
         std::make_unique<NamedExtension>("window", std::string(bridge::window_extension_script())),
@@ -84,9 +84,9 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
                                                  std::string(bridge::webview_extension_script())),
                 shell);
     add_or_fail(list, std::make_unique<extensions::AppExtension>(), shell);
-    add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(shell), shell);
+    add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(), shell);
     add_or_fail(list, std::make_unique<NamedExtension>("image"), shell);
-    add_or_fail(list, std::make_unique<extensions::MenuExtension>(shell), shell);
+    add_or_fail(list, std::make_unique<extensions::MenuExtension>(), shell);
 }
 
 shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge,

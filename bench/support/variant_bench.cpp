@@ -20,18 +20,16 @@ namespace {
 
 class BenchExtension final : public shell::Extension {
   public:
-    std::string_view name() const override { return "bench"; }
-
-    bool invoke(shell::Shell&, shell::Invocation& call) override {
-        if (call.command != "echo") return false;
-        auto* raw = std::get_if<bridge::RawBytes>(&call.body);
-        if (!raw) {
-            call.respond(bridge::Answer::error("echo takes a raw-bytes body"));
-            return true;
-        }
-        call.respond(bridge::Answer::ok_bytes(std::move(raw->bytes)));
-        return true;
+    BenchExtension() {
+        // The bytes move from the request into the answer: nothing is copied.
+        commands_.add("echo", [](shell::Shell&, shell::Invocation& call) -> Result<bridge::Answer> {
+            auto* raw = std::get_if<bridge::RawBytes>(&call.body);
+            if (!raw) return fail("echo takes a raw-bytes body");
+            return bridge::Answer::ok_bytes(std::move(raw->bytes));
+        });
     }
+
+    std::string_view name() const override { return "bench"; }
 };
 
 }  // namespace

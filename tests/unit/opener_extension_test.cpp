@@ -11,6 +11,7 @@
 
 #include "opener/opener_extension.hpp"
 #include "opener_stand_in.hpp"
+#include "shell_stand_in.hpp"
 
 namespace larkspan::scripts_data {
 extern const std::string_view link_click_js;
@@ -25,7 +26,7 @@ using bridge::Answer;
 
 // The shell as the extension sees it. Tasks handed to the worker pool wait
 // until the test runs them.
-class FakeShell : public shell::Shell {
+class FakeShell : public test::ShellStandIn {
   public:
     FakeShell() {
         context_.config.identifier = "ru.orvane.larkspan";
@@ -34,23 +35,11 @@ class FakeShell : public shell::Shell {
         }
     }
 
-    const shell::Context& context() const override { return context_; }
-    void post(std::function<void()> task) override { task(); }
-    void spawn(std::function<void()> task) override { spawned.push_back(std::move(task)); }
     bridge::ScopeLists global_scope(std::string_view extension) const override {
         return extension == "opener" ? opener_scope : bridge::ScopeLists{};
     }
-    shell::Extension* find_extension(std::string_view) override { return nullptr; }
 
-    void run_spawned() {
-        auto tasks = std::move(spawned);
-        spawned.clear();
-        for (auto& task : tasks) task();
-    }
-
-    shell::Context context_;
     bridge::ScopeLists opener_scope;
-    std::vector<std::function<void()>> spawned;
 };
 
 struct Opened {

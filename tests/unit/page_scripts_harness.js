@@ -579,6 +579,51 @@ scenarios['events reach the listeners the page registered'] = () => {
   assert.equal(page.log.warnings.length, 0);
 };
 
+// The calls the shell itself builds (bridge/event_calls.cpp), written next to
+// the entries as shell_calls.json by the test that runs this harness.
+scenarios['the shell\'s event calls register and deliver through the page script'] = () => {
+  const calls = JSON.parse(fs.readFileSync(path.join(entryDir, 'shell_calls.json'), 'utf8'));
+  const page = makePage();
+  const received = [];
+  page.internals.callbacks.set(4242, (data) => received.push(JSON.parse(JSON.stringify(data))));
+  page.internals.callbacks.set(4243, (data) => received.push(JSON.parse(JSON.stringify(data))));
+
+  page.evaluate(calls.register);
+  const registry = page.window.__internal_unstable_listeners_object_id__;
+  assert.deepEqual({ ...registry['kavra://resize'][3] }, {
+    event: 'kavra://resize',
+    id: 3,
+    handlerId: 4242,
+  });
+  page.evaluate(calls.deliver);
+  assert.deepEqual(received, [
+    { event: 'kavra://resize', payload: { width: 800, height: 600 }, id: 3 },
+  ]);
+
+  // Any text reaches the page as it was, quotes and backslashes included.
+  page.evaluate(calls.registerQuoted);
+  page.evaluate(calls.deliverQuoted);
+  assert.deepEqual(received[1], { event: 'it\'s "q"\\</script>', payload: [1], id: 5 });
+
+  // A registry the page keeps itself is added to, not replaced.
+  const own = makePage();
+  own.evaluate('window.__internal_unstable_listeners_object_id__ = { mine: { 1: {} } };');
+  own.evaluate(calls.register);
+  assert.deepEqual(Object.keys(own.window.__internal_unstable_listeners_object_id__).sort(), [
+    'kavra://resize',
+    'mine',
+  ]);
+
+  // Where the page scripts are missing the calls do nothing and throw nothing.
+  for (const window of [{}, { __KAVRA_INTERNALS__: {} }]) {
+    const bare = vm.createContext({ window });
+    vm.runInContext(calls.register, bare);
+    vm.runInContext(calls.deliver, bare);
+    assert.equal(window.__internal_unstable_listeners_object_id__, undefined);
+  }
+  assert.equal(page.log.warnings.length, 0);
+};
+
 function element(page, tagName, attributes) {
   return new page.window.HTMLElement(tagName, attributes);
 }

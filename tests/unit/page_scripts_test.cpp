@@ -13,6 +13,10 @@
 
 #include <fmt/format.h>
 
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "bridge/event_calls.hpp"
 #include "bridge/json_literal.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/template.hpp"
@@ -269,6 +273,23 @@ TEST_F(PageScriptsNode, EveryEntryParses) {
 // requests on both routes, fallback, events, drag regions and print.
 TEST_F(PageScriptsNode, BehavesInASimulatedPage) {
     write_entries(build_page_scripts(sample_inputs()));
+    // The shell's own event calls, which the harness runs against the entries.
+    const std::string quoted = "it's \"q\"\\</script>";
+    const std::uint32_t resize_ids[] = {3, 4};
+    const std::uint32_t quoted_ids[] = {5};
+    const boost::json::object calls{
+        {"register", listener_registration_call("kavra://resize", 3, 4242)},
+        {"deliver",
+         event_delivery_call("kavra://resize", R"({"width":800,"height":600})", resize_ids)},
+        {"registerQuoted", listener_registration_call(quoted, 5, 4243)},
+        {"deliverQuoted", event_delivery_call(quoted, "[1]", quoted_ids)},
+    };
+    std::ofstream(dir_ / "shell_calls.json") << boost::json::serialize(calls);
+    EXPECT_EQ(calls.at("register").as_string(),
+              R"(window.__KAVRA_INTERNALS__?.events?.register("kavra://resize",3,4242))");
+    EXPECT_EQ(calls.at("deliver").as_string(),
+              R"(window.__KAVRA_INTERNALS__?.events?.deliver("kavra://resize",)"
+              R"({"width":800,"height":600},[3,4]))");
     const auto harness = std::string(LARKSPAN_SOURCE_DIR) + "/tests/unit/page_scripts_harness.js";
     const auto run = run_program({node_, harness, dir_.string(), std::string(test_key)});
     EXPECT_TRUE(run.exited_zero) << run.output;

@@ -35,6 +35,12 @@ public:
     void spawn(std::function<void()>) override {}
     bridge::ScopeLists global_scope(std::string_view) const override { return {}; }
     Extension* find_extension(std::string_view) override { return nullptr; }
+    std::uint64_t document_generation(const std::string&) const override { return 0; }
+    ResourceTable& resources(const std::string&) override { std::abort(); }
+    EventBus& events() override { std::abort(); }
+    void run_in_page(const std::string&, const boost::urls::url_view_base&, std::string) override {}
+    void emit_to_window(const std::string&, const PageEvent&) override {}
+    void emit_to_all(const PageEvent&) override {}
 };
 
 TEST(ExtensionList, RegisteringAgainReplacesAndMovesToTheEnd) {

@@ -128,52 +128,56 @@ Result<std::uint32_t> optional_u32(const boost::json::object& args, std::string_
 
 class E2eExtension final : public shell::Extension {
   public:
-    E2eExtension(shell::AppShell& shell, bridge::BridgeHost& bridge)
-        : shell_(shell), bridge_(bridge) {}
+    explicit E2eExtension(bridge::BridgeHost& bridge) : bridge_(bridge) {
+        using bridge::Answer;
+        using shell::Invocation;
+        using shell::Shell;
+        // The bytes the command received, as a list of numbers.
+        commands_.add("bytes", [](Shell&, const Invocation& call) -> Result<Answer> {
+            auto bytes = bridge::body_bytes(call.body);
+            if (!bytes) return fail("the body carries no bytes");
+            return Answer::ok_json(bridge::bytes_as_json_array(*bytes));
+        });
+        commands_.add("length", [](Shell&, const Invocation& call) -> Result<Answer> {
+            const auto* raw = std::get_if<bridge::RawBytes>(&call.body);
+            if (!raw) return fail("the body is not raw bytes");
+            return Answer::ok_json(std::to_string(raw->bytes.size()));
+        });
+        commands_.add("queue_size", [this](Shell&, const Invocation&) -> Result<Answer> {
+            return Answer::ok_json(std::to_string(bridge_.channel_queue().size()));
+        });
+        commands_.add("stream", [this](Shell& shell, const Invocation& call, shell::Reply reply) {
+            stream(shell, call, std::move(reply));
+        });
+    }
 
     std::string_view name() const override { return "e2e"; }
 
-    bool invoke(shell::Shell&, shell::Invocation& call) override {
-        if (call.command == "bytes") {
-            // The bytes the command received, as a list of numbers.
-            auto bytes = bridge::body_bytes(call.body);
-            if (!bytes) return fail_call(call, Error{"the body carries no bytes"});
-            call.respond(bridge::Answer::ok_json(bridge::bytes_as_json_array(*bytes)));
-            return true;
-        }
-        if (call.command == "length") {
-            const auto* raw = std::get_if<bridge::RawBytes>(&call.body);
-            if (!raw) return fail_call(call, Error{"the body is not raw bytes"});
-            call.respond(bridge::Answer::ok_json(std::to_string(raw->bytes.size())));
-            return true;
-        }
-        if (call.command == "queue_size") {
-            call.respond(bridge::Answer::ok_json(std::to_string(bridge_.channel_queue().size())));
-            return true;
-        }
-        if (call.command != "stream") return false;
+  private:
+    // Answers first, then sends the messages from the worker pool.
+    void stream(shell::Shell& shell, const shell::Invocation& call, shell::Reply reply) const {
         const auto* json = std::get_if<boost::json::value>(&call.body);
         const auto* args = json ? json->if_object() : nullptr;
         const auto* channel_text = args ? args->if_contains("channel") : nullptr;
         const auto* list = args ? args->if_contains("messages") : nullptr;
         if (!channel_text || !channel_text->is_string() || !list) {
-            return fail_call(call, Error{"stream takes a `channel` and `messages`"});
+            return reply(fail("stream takes a `channel` and `messages`"));
         }
         auto callback = bridge::parse_channel_arg(channel_text->get_string());
-        if (!callback) return fail_call(call, callback.error());
+        if (!callback) return reply(std::unexpected(callback.error()));
         auto messages = read_messages(*list);
-        if (!messages) return fail_call(call, messages.error());
+        if (!messages) return reply(std::unexpected(messages.error()));
         const auto seed = optional_u32(*args, "seed");
-        if (!seed) return fail_call(call, seed.error());
+        if (!seed) return reply(std::unexpected(seed.error()));
         // A pause between messages keeps a stream going while its page moves on.
         const auto interval_ms = optional_u32(*args, "interval_ms");
-        if (!interval_ms) return fail_call(call, interval_ms.error());
+        if (!interval_ms) return reply(std::unexpected(interval_ms.error()));
         const std::chrono::milliseconds interval{std::min<std::uint32_t>(*interval_ms, 1000)};
 
         auto channel = std::make_shared<std::optional<bridge::Channel>>(
             bridge_.make_channel(call.webview_label, call.page_url, *callback));
-        call.respond(bridge::Answer::ok_null());
-        shell_.spawn([channel, seed = *seed, interval, messages = std::move(*messages)] {
+        reply(bridge::Answer::ok_null());
+        shell.spawn([channel, seed = *seed, interval, messages = std::move(*messages)] {
             for (std::size_t index = 0; index < messages.size(); ++index) {
                 if (index > 0 && interval.count() > 0) std::this_thread::sleep_for(interval);
                 const Message& message = messages[index];
@@ -195,16 +199,8 @@ class E2eExtension final : public shell::Extension {
             // The last holder lets go here: the page is sent the end message.
             channel->reset();
         });
-        return true;
     }
 
-  private:
-    static bool fail_call(shell::Invocation& call, const Error& error) {
-        call.respond(bridge::Answer::error(error.message));
-        return true;
-    }
-
-    shell::AppShell& shell_;
     bridge::BridgeHost& bridge_;
 };
 
@@ -322,7 +318,7 @@ void extend_capabilities(bridge::CapabilitySet& capabilities) {
 Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
                                          bridge::BridgeHost& bridge) {
     WindowControl::start_from_environment();
-    return extensions.add_initialised(std::make_unique<E2eExtension>(shell, bridge), shell,
+    return extensions.add_initialised(std::make_unique<E2eExtension>(bridge), shell,
                                       shell.context().config.plugins);
 }
 
