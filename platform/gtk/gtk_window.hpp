@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/glib_ptr.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/gtk/web_view_drag.hpp"
 #include "platform/port.hpp"
 
 namespace larkspan::platform::gtk {
@@ -51,11 +53,14 @@ class GtkShellWindow final : public Window {
     double scale() const;
     bool is_page_first(const GdkEventKey* event) const;
 
+    GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
+
     WebContext& context_;
     std::string label_;
     WindowCallbacks callbacks_;
     std::vector<AcceleratorKey> page_first_keys_;
-    GtkWidget* window_ = nullptr;
+    GObjectPtr<GtkWidget> window_;
+    // Owned by the window's widget tree.
     WebKitWebView* web_view_ = nullptr;
     // The URL of the document now shown, which is what posts script messages:
     // set when a document commits, not when a navigation merely starts.
@@ -63,6 +68,9 @@ class GtkShellWindow final : public Window {
     std::optional<std::pair<int, int>> last_size_;
     bool fullscreen_ = false;
     bool destroyed_ = false;
+    std::unique_ptr<WebViewDrag> drag_;
+    // The handlers that call into this object; they go before anything else.
+    std::vector<SignalConnection> signals_;
 };
 
 }  // namespace larkspan::platform::gtk

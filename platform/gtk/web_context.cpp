@@ -30,7 +30,7 @@ void enable_spell_checking(WebKitWebContext* context) {
 // One flush: `done` runs once, from the last answer or from the timer.
 struct StorageFlush {
     std::function<void()> done;
-    WebKitWebsiteDataManager* manager = nullptr;
+    GObjectPtr<WebKitWebsiteDataManager> manager;
     guint timer = 0;
     int pages_left = 0;
     int refs = 1;
@@ -46,13 +46,12 @@ struct StorageFlush {
     }
     void release() {
         if (--refs > 0) return;
-        g_object_unref(manager);
         delete this;
     }
     void ask_network_process() {
         ++refs;
         webkit_website_data_manager_fetch(
-            manager, WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+            manager.get(), WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 GList* records = webkit_website_data_manager_fetch_finish(
                     WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
@@ -76,16 +75,15 @@ constexpr const char* kDrawCookies = "try { void document.cookie } catch (e) {}"
 }  // namespace
 
 WebContext::WebContext(const std::string& data_store_name) {
-    std::unique_ptr<char, decltype(&g_free)> data_dir(
-        g_build_filename(g_get_user_data_dir(), data_store_name.c_str(), nullptr), g_free);
-    std::unique_ptr<char, decltype(&g_free)> cache_dir(
-        g_build_filename(g_get_user_cache_dir(), data_store_name.c_str(), nullptr), g_free);
+    const GMemoryPtr<char> data_dir(
+        g_build_filename(g_get_user_data_dir(), data_store_name.c_str(), nullptr));
+    const GMemoryPtr<char> cache_dir(
+        g_build_filename(g_get_user_cache_dir(), data_store_name.c_str(), nullptr));
     data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
     // The engine keeps cookies in memory unless given a file: without this the
     // service's sign-in would be gone at every start.
-    std::unique_ptr<char, decltype(&g_free)> cookie_file(
-        g_build_filename(data_dir.get(), kCookieFile, nullptr), g_free);
+    const GMemoryPtr<char> cookie_file(g_build_filename(data_dir.get(), kCookieFile, nullptr));
     g_mkdir_with_parents(data_dir.get(), 0700);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager_.get()), cookie_file.get(),
@@ -115,8 +113,7 @@ void WebContext::detach(WebKitWebView* view) {
 }
 
 void WebContext::flush_storage(unsigned limit_ms, std::function<void()> done) {
-    auto* flush = new StorageFlush{std::move(done), data_manager_.get()};
-    g_object_ref(flush->manager);
+    auto* flush = new StorageFlush{std::move(done), data_manager_};
     ++flush->refs;
     flush->timer = g_timeout_add(
         limit_ms,

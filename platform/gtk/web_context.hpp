@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib_ptr.hpp"
 #include "platform/port.hpp"
 
 namespace larkspan::platform::gtk {
