@@ -83,6 +83,7 @@ std::optional<std::string> OpenerExtension::page_script() const {
 }
 
 bool OpenerExtension::invoke(shell::Shell& shell, shell::Invocation& call) {
+    if (!desktop_) return false;
     if (call.command == "open_url") {
         open_url(shell, call);
     } else if (call.command == "open_path") {

@@ -157,6 +157,32 @@ class Backend {
                                                           WindowCallbacks callbacks) = 0;
 };
 
+// What the desktop offers for handing things to other programs: starting a
+// program and asking the file manager to show files. Any thread: the opener
+// calls it from worker tasks. The opener decides what to start; this starts it.
+class DesktopServices {
+  public:
+    virtual ~DesktopServices() = default;
+
+    // Starts `argv` (its first word looked up on PATH unless it holds "/")
+    // with its standard streams on the null device, in a session of its own,
+    // and does not wait for it. The words reach the program unchanged: no
+    // shell is involved. A program that cannot be started fails with the
+    // system's message (see os_error.hpp).
+    virtual Result<void> start_detached(const std::vector<std::string>& argv) = 0;
+
+    // Runs `argv` the same way but in the application's session, and waits
+    // for it. Answers the raw wait status.
+    virtual Result<int> run_to_exit(const std::vector<std::string>& argv) = 0;
+
+    // Asks the desktop's file manager to show existing, canonical paths
+    // selected. False when no file manager answered.
+    virtual Result<bool> show_in_file_manager(const std::vector<std::string>& canonical_paths) = 0;
+};
+
+// The desktop services of this platform.
+std::shared_ptr<DesktopServices> make_desktop_services();
+
 // The backend of this platform. Must be called on the process's main thread.
 Result<std::unique_ptr<Backend>> make_backend();
 

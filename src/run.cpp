@@ -146,7 +146,8 @@ int run(int argc, char** argv) {
     // 1-3: the builder, the opener extension and the (empty) setup step.
     Builder builder = make_builder();
     shell::ExtensionList extensions;
-    extensions.add(std::make_unique<opener::OpenerExtension>(true));
+    extensions.add(std::make_unique<opener::OpenerExtension>(
+        true, opener::system_desktop(platform::make_desktop_services())));
     auto setup = []() -> Result<void> { return {}; };
 
     // 4: the Application context, on its own thread.
