@@ -201,8 +201,12 @@ class GtkBackend final : public Backend {
     }
 
     Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
-                                                  WindowCallbacks callbacks) override {
-        if (!context_) context_ = std::make_unique<WebContext>(spec.data_store_name);
+                                                  WebViewDelegate& delegate) override {
+        if (!context_) {
+            context_ = std::make_unique<WebContext>(spec.data_store_name, spec.schemes);
+        } else if (context_->schemes() != spec.schemes) {
+            return fail("every window must name the private schemes of the first");
+        }
         GtkAccelGroup* accelerators = nullptr;
         GtkWidget* menu_bar = nullptr;
         if (menu_) {
@@ -211,9 +215,8 @@ class GtkBackend final : public Backend {
         }
         std::vector<std::pair<guint, GdkModifierType>> page_first;
         for (const auto& key : page_first_keys_) page_first.emplace_back(key.keyval, key.modifiers);
-        auto window =
-            std::make_unique<GtkShellWindow>(*context_, std::move(spec), std::move(callbacks),
-                                             menu_bar, accelerators, std::move(page_first));
+        auto window = std::make_unique<GtkShellWindow>(
+            *context_, std::move(spec), delegate, menu_bar, accelerators, std::move(page_first));
         if (accelerators) g_object_unref(accelerators);
         return window;
     }

@@ -41,12 +41,12 @@ GObjectPtr<GdkPixbuf> pixbuf_from_icon(const icons::IconImage& icon) {
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
+GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WebViewDelegate& delegate,
                                GtkWidget* menu_bar, GtkAccelGroup* accelerators,
                                std::vector<AcceleratorKey> page_first_keys)
     : context_(context),
       label_(spec.definition->label),
-      callbacks_(std::move(callbacks)),
+      delegate_(delegate),
       page_first_keys_(std::move(page_first_keys)) {
     const config::WindowDefinition& def = *spec.definition;
     window_ = GObjectPtr<GtkWidget>::sink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -110,33 +110,33 @@ GtkShellWindow::~GtkShellWindow() {
 
 void GtkShellWindow::build_web_view(const WindowSpec& spec) {
     web_view_ = create_web_view(context_.get(), spec);
-    context_.attach(web_view_, callbacks_.ipc_scheme, callbacks_.asset_scheme);
+    context_.attach(web_view_, label_, delegate_);
     if (spec.definition->drag_drop_enabled) {
         drag_ = std::make_unique<WebViewDrag>(
             web_view_, [this](const shell::WindowEvent& event) { emit(event); });
     }
 
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
-    signals_.push_back(connect(
-        content, "script-message-received::ipc",
-        +[](WebKitUserContentManager*, WebKitJavascriptResult* result, GtkShellWindow* self) {
-            auto message = script_message_string(result);
-            if (!message || !self->callbacks_.ipc_message) return;
-            self->callbacks_.ipc_message(std::move(*message), self->document_url_);
-        },
-        this));
-    webkit_user_content_manager_register_script_message_handler(content, "ipc");
+    if (!spec.message_handler.empty()) {
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
+        const std::string signal = "script-message-received::" + spec.message_handler;
+        signals_.push_back(connect(
+            content, signal.c_str(),
+            +[](WebKitUserContentManager*, WebKitJavascriptResult* result, GtkShellWindow* self) {
+                auto message = script_message_string(result);
+                if (!message) return;
+                self->delegate_.on_script_message(self->label_, std::move(*message),
+                                                  self->document_url_);
+            },
+            this));
+        webkit_user_content_manager_register_script_message_handler(content,
+                                                                    spec.message_handler.c_str());
+    }
 
-    // A dead web content process: the shell decides when to start the page
-    // again; without a shell the page is reloaded at once.
+    // A dead web content process: the shell decides when to start the page again.
     signals_.push_back(connect(
         web_view_, "web-process-terminated",
-        +[](WebKitWebView* view, WebKitWebProcessTerminationReason, GtkShellWindow* self) {
-            if (self->callbacks_.web_process_terminated) {
-                self->callbacks_.web_process_terminated();
-            } else {
-                webkit_web_view_reload(view);
-            }
+        +[](WebKitWebView*, WebKitWebProcessTerminationReason, GtkShellWindow* self) {
+            self->delegate_.on_web_process_terminated(self->label_);
         },
         this));
     signals_.push_back(connect(
@@ -144,7 +144,7 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
         +[](WebKitWebView*, WebKitLoadEvent event, GtkShellWindow* self) {
             if (event != WEBKIT_LOAD_COMMITTED) return;
             self->document_url_ = self->current_url();
-            if (self->callbacks_.page_committed) self->callbacks_.page_committed();
+            self->delegate_.on_page_committed(self->label_);
         },
         this));
     // The web view's URI turns to the target of a navigation as soon as it
@@ -276,7 +276,7 @@ void GtkShellWindow::connect_window_signals() {
 }
 
 void GtkShellWindow::emit(const shell::WindowEvent& event) {
-    if (callbacks_.window_event) callbacks_.window_event(event);
+    delegate_.on_window_event(label_, event);
 }
 
 double GtkShellWindow::scale() const {
@@ -300,10 +300,6 @@ void GtkShellWindow::reload() {
         return;
     }
     webkit_web_view_reload(web_view_);
-}
-
-void GtkShellWindow::load_url(const std::string& url) {
-    webkit_web_view_load_uri(web_view_, url.c_str());
 }
 
 std::string GtkShellWindow::current_url() const {

@@ -23,7 +23,7 @@ using AcceleratorKey = std::pair<guint, GdkModifierType>;
 // focused web view first and reach the menu only when the page leaves them.
 class GtkShellWindow final : public Window {
   public:
-    GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
+    GtkShellWindow(WebContext& context, WindowSpec spec, WebViewDelegate& delegate,
                    GtkWidget* menu_bar, GtkAccelGroup* accelerators,
                    std::vector<AcceleratorKey> page_first_keys = {});
     ~GtkShellWindow() override;
@@ -32,8 +32,6 @@ class GtkShellWindow final : public Window {
     double scale_factor() const override { return scale(); }
     void evaluate_script(std::string script) override;
     void reload() override;
-    void load_url(const std::string& url) override;
-    std::string current_url() const override;
     std::string document_url() const override { return document_url_; }
     void execute_editing_command(const std::string& command) override;
     void minimize() override;
@@ -50,6 +48,8 @@ class GtkShellWindow final : public Window {
     void build_web_view(const WindowSpec& spec);
     void connect_window_signals();
     void emit(const shell::WindowEvent& event);
+    // The web view's URI: the target of a navigation as soon as it starts.
+    std::string current_url() const;
     double scale() const;
     bool is_page_first(const GdkEventKey* event) const;
 
@@ -57,7 +57,7 @@ class GtkShellWindow final : public Window {
 
     WebContext& context_;
     std::string label_;
-    WindowCallbacks callbacks_;
+    WebViewDelegate& delegate_;
     std::vector<AcceleratorKey> page_first_keys_;
     GObjectPtr<GtkWidget> window_;
     // Owned by the window's widget tree.
