@@ -184,12 +184,13 @@ void WebContext::dispatch(WebKitURISchemeRequest* request) {
     body.leave_unanswered = [this, pending] {
         leave_unanswered(webkit_uri_scheme_request_get_web_view(pending.get()), pending.get());
     };
-    const Attached& attached = found->second;
-    attached.delegate->on_scheme_request(attached.label, scheme, read_scheme_request(request),
-                                         std::move(body), [pending](HttpResponse response) {
-                                             finish_scheme_request(pending.get(),
-                                                                   std::move(response));
-                                         });
+    // Copied: the delegate may close the window, and so detach the view.
+    const std::string label = found->second.label;
+    WebViewDelegate* delegate = found->second.delegate;
+    delegate->on_scheme_request(label, scheme, read_scheme_request(request), std::move(body),
+                                [pending](HttpResponse response) {
+                                    finish_scheme_request(pending.get(), std::move(response));
+                                });
 }
 
 }  // namespace larkspan::platform::gtk
