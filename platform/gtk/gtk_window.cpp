@@ -118,7 +118,8 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
 
     if (!spec.message_handler.empty()) {
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
-        const std::string signal = "script-message-received::" + spec.message_handler;
+        std::string signal = "script-message-received::";
+        signal.append(spec.message_handler);
         signals_.push_back(connect(
             content, signal.c_str(),
             +[](WebKitUserContentManager*, WebKitJavascriptResult* result, GtkShellWindow* self) {
