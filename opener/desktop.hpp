@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/port.hpp"
 #include "shell/error.hpp"
 
 namespace larkspan::opener {
 
-// What the opener asks of the desktop. Called from worker threads.
+// What the opener asks of the desktop, in its own terms. Called from worker
+// threads.
 class Desktop {
   public:
     virtual ~Desktop() = default;
@@ -22,7 +24,8 @@ class Desktop {
     virtual Result<void> reveal(const std::vector<std::string>& canonical_paths) = 0;
 };
 
-// The real desktop: `xdg-open` (or the program) and the FileManager1 service.
-std::shared_ptr<Desktop> system_desktop();
+// The real desktop: `xdg-open` (or the program) and the file manager, through
+// the platform's desktop services.
+std::shared_ptr<Desktop> system_desktop(std::shared_ptr<platform::DesktopServices> services);
 
 }  // namespace larkspan::opener

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <glib.h>
 
+#include "platform/glib_ptr.hpp"
+
 namespace larkspan::opener {
 namespace {
 
@@ -31,10 +33,9 @@ std::u32string to_code_points(std::string_view valid_utf8) {
 // Patterns are read leniently (invalid bytes become U+FFFD); texts must be valid.
 std::u32string decode_lossy(std::string_view text) {
     if (g_utf8_validate_len(text.data(), text.size(), nullptr)) return to_code_points(text);
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::u32string out = to_code_points(valid);
-    g_free(valid);
-    return out;
+    const platform::GMemoryPtr<gchar> valid(
+        g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    return to_code_points(valid.get());
 }
 
 std::optional<std::u32string> decode_strict(std::string_view text) {

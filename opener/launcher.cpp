@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include "opener/command_line.hpp"
-#include "opener/process.hpp"
 
 namespace larkspan::opener {
 
@@ -17,11 +16,12 @@ std::optional<std::string> program_for(const std::optional<std::string>& with) {
 
 // xdg-open takes no "--" and rejects every word that starts with "-", so a
 // target such as "-x" makes it fail; it is never read as an option.
-Result<void> launch(const std::string& target, const std::optional<std::string>& program) {
-    if (!program) return spawn_detached({std::string(kSystemLauncher), target});
+Result<void> launch(platform::DesktopServices& desktop, const std::string& target,
+                    const std::optional<std::string>& program) {
+    if (!program) return desktop.start_detached({std::string(kSystemLauncher), target});
 
     const std::vector<std::string> argv{*program, target};
-    auto status = run_to_exit(argv);
+    auto status = desktop.run_to_exit(argv);
     if (!status) return std::unexpected(status.error());
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
     return fail(fmt::format("Launcher {} failed with {}", quote_command_line(argv),

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/port.hpp"
 #include "shell/error.hpp"
 
 namespace larkspan::opener {
@@ -15,10 +16,11 @@ inline constexpr std::string_view kSystemLauncher = "xdg-open";
 // default handler.
 std::optional<std::string> program_for(const std::optional<std::string>& with);
 
-// Hands `target` to the system. Without a program: `xdg-open target`,
+// Hands `target` to the desktop. Without a program: `xdg-open target`,
 // detached and not waited for. With one: `program target`, waited for; an
 // unsuccessful exit fails with "Launcher {} failed with {}" (the quoted
 // command line and the wait status).
-Result<void> launch(const std::string& target, const std::optional<std::string>& program);
+Result<void> launch(platform::DesktopServices& desktop, const std::string& target,
+                    const std::optional<std::string>& program);
 
 }  // namespace larkspan::opener

@@ -94,6 +94,7 @@ struct OpenerExtension::RevealArgs {
 
 OpenerExtension::OpenerExtension(bool open_links_on_click, std::shared_ptr<Desktop> desktop)
     : open_links_on_click_(open_links_on_click), desktop_(std::move(desktop)) {
+    if (!desktop_) return;
     using shell::Invocation;
     using shell::Reply;
     using shell::Shell;

@@ -41,8 +41,9 @@ struct Opener {
 // on, also installs the link-click script into pages.
 class OpenerExtension final : public shell::Extension {
   public:
-    explicit OpenerExtension(bool open_links_on_click = true,
-                             std::shared_ptr<Desktop> desktop = system_desktop());
+    // The commands hand their targets to `desktop`: without one, only the
+    // settings and the page script are there.
+    OpenerExtension(bool open_links_on_click, std::shared_ptr<Desktop> desktop);
 
     std::string_view name() const override { return "opener"; }
     Result<void> setup(shell::Shell& shell, const boost::json::value& settings) override;
@@ -77,14 +78,13 @@ class OpenerBuilder {
         open_links_on_click_ = on;
         return *this;
     }
-    // Replaces the system desktop, for tests.
+    // Where the commands hand their targets: system_desktop(), or a stand-in.
     OpenerBuilder& desktop(std::shared_ptr<Desktop> desktop) {
         desktop_ = std::move(desktop);
         return *this;
     }
     std::unique_ptr<OpenerExtension> build() const {
-        return std::make_unique<OpenerExtension>(open_links_on_click_,
-                                                 desktop_ ? desktop_ : system_desktop());
+        return std::make_unique<OpenerExtension>(open_links_on_click_, desktop_);
     }
 
   private:

@@ -33,19 +33,32 @@ struct SchemeBody {
     // returns), or a failure once it grows past `limit` bytes or cannot be
     // read. Reading the body of a request
     // that the page made from a Blob or a File crashes the engine: call this
-    // only for requests that the shell's own page script sent.
+    // only for requests that the shell's own page script sent. Empty for a
+    // scheme that does not read bodies (SchemeSpec::reads_bodies).
     std::function<void(std::size_t limit, std::function<void(Result<std::string>)> done)> read;
     // Leaves the request unanswered for good: the page's request never
     // settles, and the handler keeps nothing of it. Use instead of answering.
     std::function<void()> leave_unanswered;
 };
 
-using SchemeHandler = std::function<void(HttpRequest, SchemeBody, SchemeResponder)>;
-
 // A user script installed at document start.
 struct UserScript {
     std::string source;
     bool main_frame_only = true;
+};
+
+// A private URL scheme that the web views answer through their delegate.
+struct SchemeSpec {
+    std::string name;
+    // Treated like https: a page loaded over https may use it.
+    bool secure = false;
+    // Answers fetches from pages of other origins.
+    bool cors_enabled = false;
+    // Its requests' bodies are handed to the delegate (SchemeBody::read).
+    // Without this the body is never opened.
+    bool reads_bodies = false;
+
+    bool operator==(const SchemeSpec&) const = default;
 };
 
 // What the shell hands the backend to build one window and its web view.
@@ -54,6 +67,12 @@ struct WindowSpec {
     std::string start_url;
     icons::IconImage icon;
     std::vector<UserScript> scripts;
+    // The private schemes. The engine registers them once per process, with
+    // the first window: every later window must name the same ones.
+    std::vector<SchemeSpec> schemes;
+    // The script message handler whose messages reach the delegate: pages
+    // post to window.webkit.messageHandlers[name]. None when empty.
+    std::string message_handler;
     // Where the web engine keeps cookies and storage: named after the identifier.
     std::string data_store_name;
     // The service's origin ("https://host"); capture devices are granted to it and
@@ -61,19 +80,28 @@ struct WindowSpec {
     std::string service_origin;
 };
 
-// How the web view and the window call back into the shell.
-struct WindowCallbacks {
-    SchemeHandler ipc_scheme;
-    SchemeHandler asset_scheme;
-    // A string posted to the "ipc" script message handler, with the URL of the
-    // document that posted it.
-    std::function<void(std::string message, std::string page_url)> ipc_message;
-    std::function<void(const shell::WindowEvent&)> window_event;
+// Everything a window and its web view report to the shell, each with the
+// label of the window. Main thread.
+class WebViewDelegate {
+  public:
+    virtual ~WebViewDelegate() = default;
+
+    // A request to one of the window's private schemes. Answer it through
+    // `respond`, at any time on the main thread, or give it up through
+    // `body.leave_unanswered`.
+    virtual void on_scheme_request(const std::string& label, const std::string& scheme,
+                                   HttpRequest request, SchemeBody body,
+                                   SchemeResponder respond) = 0;
+    // A string posted to the window's script message handler, with the URL of
+    // the document that posted it.
+    virtual void on_script_message(const std::string& label, std::string message,
+                                   std::string page_url) = 0;
     // A new document was committed in the web view.
-    std::function<void()> page_committed;
+    virtual void on_page_committed(const std::string& label) = 0;
     // The web content process that rendered the page has died; the page shows
     // nothing until the web view is reloaded.
-    std::function<void()> web_process_terminated;
+    virtual void on_web_process_terminated(const std::string& label) = 0;
+    virtual void on_window_event(const std::string& label, const shell::WindowEvent& event) = 0;
 };
 
 class Window {
@@ -85,12 +113,12 @@ class Window {
 
     // Web view.
     virtual void evaluate_script(std::string script) = 0;
+    // Loads the page again; when no document had committed yet, starts the
+    // load of the address it was showing again.
     virtual void reload() = 0;
-    virtual void load_url(const std::string& url) = 0;
-    virtual std::string current_url() const = 0;
     // The URL of the document the web view shows: set when a document is
-    // committed (and on same-origin changes such as history.pushState), where
-    // current_url() already names a navigation's target.
+    // committed (and on same-origin changes such as history.pushState), not
+    // when a navigation merely starts.
     virtual std::string document_url() const = 0;
     // "Copy", "Paste", "Cut", "SelectAll", "Undo", "Redo" on the focused page.
     virtual void execute_editing_command(const std::string& command) = 0;
@@ -153,9 +181,36 @@ class Backend {
     // Installs the application menu; it is drawn in every window built later.
     virtual Result<void> set_menu(const shell::Menu& menu, MenuActivation on_activate) = 0;
 
+    // Builds a window; it reports to `delegate`, which must outlive it.
     virtual Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
-                                                          WindowCallbacks callbacks) = 0;
+                                                          WebViewDelegate& delegate) = 0;
 };
+
+// What the desktop offers for handing things to other programs: starting a
+// program and asking the file manager to show files. Any thread: the opener
+// calls it from worker tasks. The opener decides what to start; this starts it.
+class DesktopServices {
+  public:
+    virtual ~DesktopServices() = default;
+
+    // Starts `argv` (its first word looked up on PATH unless it holds "/")
+    // with its standard streams on the null device, in a session of its own,
+    // and does not wait for it. The words reach the program unchanged: no
+    // shell is involved. A program that cannot be started fails with the
+    // system's message (see os_error.hpp).
+    virtual Result<void> start_detached(const std::vector<std::string>& argv) = 0;
+
+    // Runs `argv` the same way but in the application's session, and waits
+    // for it. Answers the raw wait status.
+    virtual Result<int> run_to_exit(const std::vector<std::string>& argv) = 0;
+
+    // Asks the desktop's file manager to show existing, canonical paths
+    // selected. False when no file manager answered.
+    virtual Result<bool> show_in_file_manager(const std::vector<std::string>& canonical_paths) = 0;
+};
+
+// The desktop services of this platform.
+std::shared_ptr<DesktopServices> make_desktop_services();
 
 // The backend of this platform. Must be called on the process's main thread.
 Result<std::unique_ptr<Backend>> make_backend();

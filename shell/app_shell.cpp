@@ -73,12 +73,18 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
     spec.definition = &definition;
     spec.start_url = *url;
     spec.icon = context_.default_window_icon;
-    if (routes_.page_scripts) spec.scripts = routes_.page_scripts(definition.label);
+    platform::WebViewDelegate* delegate = this;
+    if (pages_) {
+        spec.scripts = pages_->page_scripts(definition.label);
+        spec.schemes = pages_->schemes();
+        spec.message_handler = pages_->message_handler();
+        delegate = pages_;
+    }
     spec.data_store_name = context_.config.identifier;
     // Capture devices are granted to this origin.
     spec.service_origin = assets::window_origin(*url);
 
-    auto window = backend_.create_window(std::move(spec), callbacks_for(definition.label));
+    auto window = backend_.create_window(std::move(spec), *delegate);
     if (!window) return fail("runtime error: failed to create webview: " + window.error().message);
     auto& open = windows_[definition.label];
     open.native = std::move(*window);
@@ -87,35 +93,17 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
     return {};
 }
 
-platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
-    platform::WindowCallbacks callbacks;
-    if (routes_.ipc_scheme) {
-        callbacks.ipc_scheme = [this, label](HttpRequest request, platform::SchemeBody body,
-                                             platform::SchemeResponder respond) {
-            routes_.ipc_scheme(label, std::move(request), std::move(body), std::move(respond));
-        };
-    }
-    if (routes_.asset_scheme) {
-        callbacks.asset_scheme = [this, label](HttpRequest request, platform::SchemeBody,
-                                               platform::SchemeResponder respond) {
-            routes_.asset_scheme(label, std::move(request), std::move(respond));
-        };
-    }
-    if (routes_.ipc_message) {
-        callbacks.ipc_message = [this, label](std::string message, std::string page_url) {
-            routes_.ipc_message(label, std::move(message), std::move(page_url));
-        };
-    }
-    callbacks.window_event = [this, label](const WindowEvent& event) {
-        on_window_event(label, event);
-    };
-    callbacks.web_process_terminated = [this, label] { web_process_terminated(label); };
-    callbacks.page_committed = [this, label] {
-        ++generations_[label];
-        events_.forget_webview(label);
-        if (routes_.page_committed) routes_.page_committed(label);
-    };
-    return callbacks;
+void AppShell::on_scheme_request(const std::string&, const std::string& scheme, HttpRequest,
+                                 platform::SchemeBody, platform::SchemeResponder respond) {
+    respond(HttpResponse{
+        404, {{"Content-Type", "text/plain"}}, fmt::format("no handler for scheme {}", scheme)});
+}
+
+void AppShell::on_script_message(const std::string&, std::string, std::string) {}
+
+void AppShell::on_page_committed(const std::string& label) {
+    ++generations_[label];
+    events_.forget_webview(label);
 }
 
 void AppShell::on_window_event(const std::string& label, const WindowEvent& event) {
@@ -165,7 +153,7 @@ void AppShell::reopen() {
     if (auto* target = active_window()) target->present();
 }
 
-void AppShell::web_process_terminated(const std::string& label) {
+void AppShell::on_web_process_terminated(const std::string& label) {
     if (quitting_) return;
     auto found = windows_.find(label);
     if (found == windows_.end() || found->second.reload_pending) return;

@@ -20,25 +20,21 @@ class thread_pool;
 
 namespace larkspan::shell {
 
-// How requests of a window's pages reach the bridge and the asset scheme, and
-// which scripts its pages receive; supplied by the start-up sequence.
-struct PageRoutes {
-    std::function<void(const std::string& label, HttpRequest, platform::SchemeBody,
-                       platform::SchemeResponder)>
-        ipc_scheme;
-    // The asset scheme's answer depends on the URL alone: it never reads a body.
-    std::function<void(const std::string& label, HttpRequest, platform::SchemeResponder)>
-        asset_scheme;
-    std::function<void(const std::string& label, std::string message, std::string page_url)>
-        ipc_message;
-    std::function<std::vector<platform::UserScript>(const std::string& label)> page_scripts;
-    // After the window's document count has moved on to a new document.
-    std::function<void(const std::string& label)> page_committed;
+// Serves the pages of the shell's windows: names the private schemes, the
+// script message handler and the scripts each page starts with, and is the
+// delegate of every web view. What it does not serve itself (window events,
+// commits, crashes) it passes on to the shell's own delegate methods. The
+// product's is PageAssembly.
+class PageServer : public platform::WebViewDelegate {
+  public:
+    virtual std::vector<platform::SchemeSpec> schemes() const = 0;
+    virtual std::string message_handler() const = 0;
+    virtual std::vector<platform::UserScript> page_scripts(const std::string& label) = 0;
 };
 
 // The running shell: windows, their events and the application's lifecycle.
 // Main thread only, except for the Shell methods that say otherwise.
-class AppShell final : public Shell {
+class AppShell final : public Shell, public platform::WebViewDelegate {
   public:
     using SetupStep = std::function<Result<void>()>;
 
@@ -52,6 +48,14 @@ class AppShell final : public Shell {
     void spawn(std::function<void()> task) override;
     bridge::ScopeLists global_scope(std::string_view extension) const override;
     Extension* find_extension(std::string_view name) override { return extensions_.find(name); }
+    // Without a page server, windows get no private scheme, no script
+    // message handler and no page script.
+    void set_page_server(PageServer* pages) { pages_ = pages; }
+    ExtensionList& extensions() { return extensions_; }
+    platform::Backend& backend() { return backend_; }
+    std::mutex& capability_lock() const { return capability_lock_; }
+    // Counts the documents a window has shown; answers meant for an older
+    // document are dropped rather than delivered to its successor.
     std::uint64_t document_generation(const std::string& label) const override {
         auto found = generations_.find(label);
         return found == generations_.end() ? 0 : found->second;
@@ -63,15 +67,21 @@ class AppShell final : public Shell {
     void emit_to_window(const std::string& label, const PageEvent& event) override;
     void emit_to_all(const PageEvent& event) override;
 
-    void set_routes(PageRoutes routes) { routes_ = std::move(routes); }
-    ExtensionList& extensions() { return extensions_; }
-    platform::Backend& backend() { return backend_; }
-    std::mutex& capability_lock() const { return capability_lock_; }
 
     // The start run event: builds the configured windows, then runs the setup step.
     Result<void> start();
-    // A native window event of the window `label`.
-    void on_window_event(const std::string& label, const WindowEvent& event);
+    // WebViewDelegate: the window-level reports. The shell has no private
+    // scheme or script message handler of its own; those go to the page server.
+    void on_scheme_request(const std::string& label, const std::string& scheme, HttpRequest request,
+                           platform::SchemeBody body, platform::SchemeResponder respond) override;
+    void on_script_message(const std::string& label, std::string message,
+                           std::string page_url) override;
+    // The window's document count moves on to the new document.
+    void on_page_committed(const std::string& label) override;
+    // Reloads the page, after a growing wait when it keeps dying.
+    void on_web_process_terminated(const std::string& label) override;
+    void on_window_event(const std::string& label, const WindowEvent& event) override;
+
     // Asks the window to close, exactly as its close button does.
     void request_close(const std::string& label);
     // Quits at once: no close or exit request that a page could refuse, and
@@ -80,9 +90,6 @@ class AppShell final : public Shell {
     // Another launch asked this instance to show itself: the reopen run event,
     // then the window comes to the front.
     void reopen();
-    // The web content process of the window `label` died: reload its page,
-    // after a growing wait when it keeps dying.
-    void web_process_terminated(const std::string& label);
     // Runs after the loop has stopped: exit run event, resource tables cleared.
     void exit_sequence();
     // The display is gone and the process is about to end: the windows can
@@ -95,7 +102,6 @@ class AppShell final : public Shell {
 
   private:
     Result<void> build_window(const config::WindowDefinition& definition);
-    platform::WindowCallbacks callbacks_for(const std::string& label);
     void window_destroyed(const std::string& label);
 
     struct OpenWindow {
@@ -109,7 +115,7 @@ class AppShell final : public Shell {
     ExtensionList& extensions_;
     platform::Backend& backend_;
     SetupStep setup_;
-    PageRoutes routes_;
+    PageServer* pages_ = nullptr;
     EventBus events_;
     std::map<std::string, ResourceTable> resources_;
     std::map<std::string, std::uint64_t> generations_;

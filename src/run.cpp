@@ -7,12 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_scheme.hpp"
-#include "assets/window_origin.hpp"
 #include "bridge/bridge_host.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/page_scripts.hpp"
-#include "config/start_url.hpp"
 #include "extensions/app_extension.hpp"
 #include "extensions/event_extension.hpp"
 #include "extensions/menu_extension.hpp"
@@ -22,6 +19,7 @@
 #include "shell/app_shell.hpp"
 #include "shell/default_menu.hpp"
 #include "shell/menu_actions.hpp"
+#include "shell/page_assembly.hpp"
 #include "src/context_thread.hpp"
 #include "src/variant.hpp"
 
@@ -89,52 +87,6 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
     add_or_fail(list, std::make_unique<extensions::MenuExtension>(), shell);
 }
 
-shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge,
-                              const std::string& request_sender) {
-    const auto& context = shell.context();
-    const std::string base = config::app_base_url(context.config.build.frontend_dist);
-    shell::PageRoutes routes;
-    routes.ipc_scheme = [&bridge](const std::string& label, HttpRequest request,
-                                  platform::SchemeBody body, platform::SchemeResponder respond) {
-        bridge.on_scheme_request(label, std::move(request), std::move(body), std::move(respond));
-    };
-    routes.ipc_message = [&bridge](const std::string& label, std::string message, std::string url) {
-        bridge.on_message(label, std::move(message), std::move(url));
-    };
-    routes.page_committed = [&bridge](const std::string& label) {
-        bridge.on_page_committed(label);
-    };
-    routes.asset_scheme = [&context, base](const std::string& label, HttpRequest request,
-                                           platform::SchemeResponder respond) {
-        // Every answer names the origin of the window's own start URL.
-        std::string origin = "null";
-        for (const auto& definition : context.config.windows) {
-            if (definition.label != label) continue;
-            if (auto url = config::resolve_start_url(definition.url, base)) {
-                origin = assets::window_origin(*url);
-            }
-        }
-        respond(assets::answer_asset_request(context.assets, request, origin));
-    };
-    routes.page_scripts = [&shell, request_sender](const std::string& label) {
-        bridge::PageScriptInputs inputs;
-        inputs.request_sender = request_sender;
-        inputs.window_label = label;
-        inputs.webview_label = label;
-        inputs.pattern = shell.context().pattern;
-        inputs.freeze_prototype = shell.context().config.security.freeze_prototype;
-        shell.extensions().for_each([&](shell::Extension& extension) {
-            if (auto script = extension.page_script()) inputs.extension_scripts.push_back(*script);
-        });
-        std::vector<platform::UserScript> scripts;
-        for (auto& script : bridge::build_page_scripts(inputs)) {
-            scripts.push_back({std::move(script.source), script.main_frame_only});
-        }
-        return scripts;
-    };
-    return routes;
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -146,7 +98,8 @@ int run(int argc, char** argv) {
     // 1-3: the builder, the opener extension and the (empty) setup step.
     Builder builder = make_builder();
     shell::ExtensionList extensions;
-    extensions.add(std::make_unique<opener::OpenerExtension>(true));
+    extensions.add(std::make_unique<opener::OpenerExtension>(
+        true, opener::system_desktop(platform::make_desktop_services())));
     auto setup = []() -> Result<void> { return {}; };
 
     // 4: the Application context, on its own thread.
@@ -162,7 +115,8 @@ int run(int argc, char** argv) {
     shell::AppShell shell(std::move(context), extensions, **backend, setup);
     auto channel_queue = std::make_shared<bridge::ChannelDataQueue>();
     bridge::BridgeHost bridge(shell, builder.invoke_key, channel_queue);
-    shell.set_routes(page_routes(shell, bridge, builder.request_sender));
+    shell::PageAssembly pages(shell, bridge, builder.request_sender);
+    shell.set_page_server(&pages);
 
     // 5, 9: the default menu, installed before any window exists.
     const auto& package = shell.context().package;

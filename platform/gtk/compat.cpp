@@ -1,5 +1,7 @@
 #include "platform/gtk/compat.hpp"
 
+#include "platform/glib_ptr.hpp"
+
 namespace larkspan::platform::gtk {
 
 std::optional<std::string> script_message_string(WebKitJavascriptResult* result) {
@@ -7,10 +9,8 @@ std::optional<std::string> script_message_string(WebKitJavascriptResult* result)
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (!value || !jsc_value_is_string(value)) return std::nullopt;
-    char* text = jsc_value_to_string(value);
-    std::string message(text ? text : "");
-    g_free(text);
-    return message;
+    const GMemoryPtr<char> text(jsc_value_to_string(value));
+    return std::string(text ? text.get() : "");
 }
 
 }  // namespace larkspan::platform::gtk

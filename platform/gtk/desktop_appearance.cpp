@@ -32,52 +32,45 @@ ReadFailure failure_of(const GError* error) {
 
 // The value inside a (v) reply; the older Read holds one more variant, which
 // apply() unwraps.
-GVariant* reply_value(GVariant* reply) {
+GVariantPtr reply_value(GVariantPtr reply) {
     GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
-    return value;
+    g_variant_get(reply.get(), "(v)", &value);
+    return GVariantPtr(value);
 }
 
 // A portal that is already running: answered at once, before any page loads.
 // One that the bus would have to start is not waited for here.
-GVariant* read_running(GDBusConnection* bus, const char* method, ReadFailure* failure) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
+GVariantPtr read_running(GDBusConnection* bus, const char* method, ReadFailure* failure) {
+    GErrorPtr error;
+    GVariantPtr reply(g_dbus_connection_call_sync(
         bus, kPortalName, kPortalPath, kSettingsInterface, method,
         g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kReadTimeoutMs, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kReadTimeoutMs, nullptr, error.out()));
     if (!reply) {
-        *failure = failure_of(error);
-        g_clear_error(&error);
+        *failure = failure_of(error.get());
         return nullptr;
     }
     *failure = ReadFailure::none;
-    return reply_value(reply);
+    return reply_value(std::move(reply));
 }
 
 }  // namespace
 
 void DesktopAppearance::start() {
-    GError* error = nullptr;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    cancellable_ = g_cancellable_new();
-    if (!bus_) {
-        g_clear_error(&error);
-        return;
-    }
+    bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+    if (!bus_) return;
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kNamespace,
+        bus_.get(), kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kNamespace,
         G_DBUS_SIGNAL_FLAGS_NONE, &DesktopAppearance::on_setting_changed, this, nullptr);
 
     ReadFailure failure = ReadFailure::none;
-    GVariant* value = read_running(bus_, "ReadOne", &failure);
+    GVariantPtr value = read_running(bus_.get(), "ReadOne", &failure);
     if (!value && failure == ReadFailure::unknown_method) {
-        value = read_running(bus_, "Read", &failure);
+        value = read_running(bus_.get(), "Read", &failure);
     }
     if (value) {
-        apply(value);
-        g_variant_unref(value);
+        apply(value.get());
     } else if (failure == ReadFailure::not_running) {
         // The bus may start the portal on demand: ask without waiting, and
         // apply the answer when it comes, as a change.
@@ -88,9 +81,9 @@ void DesktopAppearance::start() {
 void DesktopAppearance::read_started(const char* method) {
     const bool read_one = std::strcmp(method, "ReadOne") == 0;
     g_dbus_connection_call(
-        bus_, kPortalName, kPortalPath, kSettingsInterface, method,
+        bus_.get(), kPortalName, kPortalPath, kSettingsInterface, method,
         g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        cancellable_,
+        cancellable_.get(),
         read_one ? &DesktopAppearance::on_read_one_reply : &DesktopAppearance::on_read_reply, this);
 }
 
@@ -104,30 +97,28 @@ void DesktopAppearance::on_read_reply(GObject* source, GAsyncResult* result, gpo
 
 void DesktopAppearance::on_reply(GObject* source, GAsyncResult* result, gpointer data,
                                  bool read_one) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    GErrorPtr error;
+    GVariantPtr reply(
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
     if (!reply) {
         // Cancelled means stopped: `data` may be gone.
-        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        const ReadFailure failure = failure_of(error);
-        g_clear_error(&error);
+        const bool cancelled = g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        const ReadFailure failure = failure_of(error.get());
         if (!cancelled && read_one && failure == ReadFailure::unknown_method) {
             static_cast<DesktopAppearance*>(data)->read_started("Read");
         }
         return;
     }
-    GVariant* value = reply_value(reply);
-    static_cast<DesktopAppearance*>(data)->apply(value);
-    g_variant_unref(value);
+    const GVariantPtr value = reply_value(std::move(reply));
+    static_cast<DesktopAppearance*>(data)->apply(value.get());
 }
 
 void DesktopAppearance::stop() {
     if (!bus_) return;
-    g_cancellable_cancel(cancellable_);
-    if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+    g_cancellable_cancel(cancellable_.get());
+    if (subscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
     subscription_ = 0;
-    g_object_unref(bus_);
-    bus_ = nullptr;
+    bus_ = {};
 }
 
 void DesktopAppearance::on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
@@ -135,28 +126,26 @@ void DesktopAppearance::on_setting_changed(GDBusConnection*, const char*, const 
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
     const char* name_space = nullptr;
     const char* key = nullptr;
-    GVariant* value = nullptr;
-    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    GVariant* held = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &held);
+    const GVariantPtr value(held);
     if (std::strcmp(name_space, kNamespace) == 0 && std::strcmp(key, kKey) == 0) {
-        static_cast<DesktopAppearance*>(self)->apply(value);
+        static_cast<DesktopAppearance*>(self)->apply(value.get());
     }
-    g_variant_unref(value);
 }
 
 void DesktopAppearance::apply(GVariant* value) {
     // The older Read wraps the value in one more variant; some portals do so
     // for ReadOne too. Anything that is not a number in the end is ignored.
-    GVariant* inner = g_variant_ref(value);
-    for (int depth = 0; depth < 4 && g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT); ++depth) {
-        GVariant* next = g_variant_get_variant(inner);
-        g_variant_unref(inner);
-        inner = next;
+    GVariantPtr inner(g_variant_ref(value));
+    for (int depth = 0; depth < 4 && g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT);
+         ++depth) {
+        inner.reset(g_variant_get_variant(inner.get()));
     }
     std::optional<shell::ColorScheme> scheme;
-    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) {
-        scheme = shell::color_scheme_from_portal(g_variant_get_uint32(inner));
+    if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32)) {
+        scheme = shell::color_scheme_from_portal(g_variant_get_uint32(inner.get()));
     }
-    g_variant_unref(inner);
     if (!scheme) return;
 
     GtkSettings* settings = gtk_settings_get_default();

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/glib_ptr.hpp"
 #include "shell/color_scheme.hpp"
 
 namespace larkspan::platform::gtk {
@@ -19,10 +20,7 @@ class DesktopAppearance {
     DesktopAppearance() = default;
     DesktopAppearance(const DesktopAppearance&) = delete;
     DesktopAppearance& operator=(const DesktopAppearance&) = delete;
-    ~DesktopAppearance() {
-        stop();
-        if (cancellable_) g_object_unref(cancellable_);
-    }
+    ~DesktopAppearance() { stop(); }
 
     // Reads the preference from a running portal at once, or asks the bus to
     // start one and applies its answer later; then follows the changes. Main
@@ -39,9 +37,9 @@ class DesktopAppearance {
     void read_started(const char* method);
     void apply(GVariant* value);
 
-    GDBusConnection* bus_ = nullptr;
+    GObjectPtr<GDBusConnection> bus_;
     guint subscription_ = 0;
-    GCancellable* cancellable_ = nullptr;
+    GObjectPtr<GCancellable> cancellable_;
     std::optional<bool> toolkit_default_;
 };
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/glib_ptr.hpp"
 #include "platform/gtk/desktop_appearance.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/menu_bar.hpp"
@@ -86,7 +87,6 @@ class GtkBackend final : public Backend {
   public:
     ~GtkBackend() override {
         if (g_running == this) g_running = nullptr;
-        if (application_) g_object_unref(application_);
     }
 
     void post(std::function<void()> task) override {
@@ -112,34 +112,36 @@ class GtkBackend final : public Backend {
 
     bool claim_instance(const std::string& identifier) override {
         if (!g_application_id_is_valid(identifier.c_str())) return true;
-        application_ = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-        g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, GtkBackend* self) {
-                             if (self->hooks_.reopen && self->started_ && !self->quitting_) {
-                                 self->hooks_.reopen();
-                             }
-                         }),
-                         this);
-        GError* error = nullptr;
+        application_ = GObjectPtr<GtkApplication>::adopt(
+            gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+        activate_ = connect(
+            application_.get(), "activate",
+            +[](GApplication*, GtkBackend* self) {
+                if (self->hooks_.reopen && self->started_ && !self->quitting_) {
+                    self->hooks_.reopen();
+                }
+            },
+            this);
+        GErrorPtr error;
         // Without a session bus GLib registers nothing and reports this
         // instance as the primary one: the application then runs, not unique.
-        if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+        if (!g_application_register(application(), nullptr, error.out())) {
             std::fprintf(stderr, "larkspan: cannot register on the session bus: %s\n",
-                         error ? error->message : "unknown error");
-            g_clear_error(&error);
+                         error ? error.message() : "unknown error");
             return true;
         }
-        if (!g_application_get_dbus_connection(G_APPLICATION(application_))) {
+        if (!g_application_get_dbus_connection(application())) {
             std::fputs(
                 "larkspan: no session bus; this instance runs without checking for another\n",
                 stderr);
             return true;
         }
-        if (!g_application_get_is_remote(G_APPLICATION(application_))) return true;
+        if (!g_application_get_is_remote(application())) return true;
         // Another instance holds the name: ask it to show itself (this carries
         // the startup notification id, so its window may take the focus) and
         // make sure the request has left before this process ends.
-        g_application_activate(G_APPLICATION(application_));
-        if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
+        g_application_activate(application());
+        if (GDBusConnection* bus = g_application_get_dbus_connection(application())) {
             g_dbus_connection_flush_sync(bus, nullptr, nullptr);
         }
         return false;
@@ -199,8 +201,12 @@ class GtkBackend final : public Backend {
     }
 
     Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
-                                                  WindowCallbacks callbacks) override {
-        if (!context_) context_ = std::make_unique<WebContext>(spec.data_store_name);
+                                                  WebViewDelegate& delegate) override {
+        if (!context_) {
+            context_ = std::make_unique<WebContext>(spec.data_store_name, spec.schemes);
+        } else if (context_->schemes() != spec.schemes) {
+            return fail("every window must name the private schemes of the first");
+        }
         GtkAccelGroup* accelerators = nullptr;
         GtkWidget* menu_bar = nullptr;
         if (menu_) {
@@ -209,9 +215,8 @@ class GtkBackend final : public Backend {
         }
         std::vector<std::pair<guint, GdkModifierType>> page_first;
         for (const auto& key : page_first_keys_) page_first.emplace_back(key.keyval, key.modifiers);
-        auto window =
-            std::make_unique<GtkShellWindow>(*context_, std::move(spec), std::move(callbacks),
-                                             menu_bar, accelerators, std::move(page_first));
+        auto window = std::make_unique<GtkShellWindow>(
+            *context_, std::move(spec), delegate, menu_bar, accelerators, std::move(page_first));
         if (accelerators) g_object_unref(accelerators);
         return window;
     }
@@ -244,7 +249,10 @@ class GtkBackend final : public Backend {
     MenuActivation on_menu_;
     std::vector<ActivatedKey> page_first_keys_;
     std::unique_ptr<WebContext> context_;
-    GtkApplication* application_ = nullptr;
+    GApplication* application() const { return G_APPLICATION(application_.get()); }
+
+    GObjectPtr<GtkApplication> application_;
+    SignalConnection activate_;
     DesktopAppearance appearance_;
 };
 

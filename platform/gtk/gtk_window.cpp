@@ -18,61 +18,55 @@ namespace {
 bool theme_is_dark() {
     GtkSettings* settings = gtk_settings_get_default();
     gboolean prefer_dark = FALSE;
-    char* theme_name = nullptr;
+    char* name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-                 &theme_name, nullptr);
-    const bool dark_theme = theme_name && (g_str_has_suffix(theme_name, "-dark") ||
-                                           g_str_has_suffix(theme_name, ":dark"));
-    g_free(theme_name);
+                 &name, nullptr);
+    const GMemoryPtr<char> theme_name(name);
+    const bool dark_theme = theme_name && (g_str_has_suffix(theme_name.get(), "-dark") ||
+                                           g_str_has_suffix(theme_name.get(), ":dark"));
     return prefer_dark || dark_theme;
 }
 
-GdkPixbuf* pixbuf_from_icon(const icons::IconImage& icon) {
+GObjectPtr<GdkPixbuf> pixbuf_from_icon(const icons::IconImage& icon) {
     auto pixels = icon.rgba();
     if (icon.width == 0 || icon.height == 0 ||
         pixels.size() != std::size_t{icon.width} * icon.height * 4) {
-        return nullptr;
+        return {};
     }
-    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
+    GBytesPtr bytes(g_bytes_new(pixels.data(), pixels.size()));
+    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
 }
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
+GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WebViewDelegate& delegate,
                                GtkWidget* menu_bar, GtkAccelGroup* accelerators,
                                std::vector<AcceleratorKey> page_first_keys)
     : context_(context),
       label_(spec.definition->label),
-      callbacks_(std::move(callbacks)),
+      delegate_(delegate),
       page_first_keys_(std::move(page_first_keys)) {
     const config::WindowDefinition& def = *spec.definition;
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(window_);
-    gtk_window_set_title(GTK_WINDOW(window_), def.title.c_str());
-    gtk_window_set_resizable(GTK_WINDOW(window_), def.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window_), def.decorations);
-    gtk_window_set_deletable(GTK_WINDOW(window_), def.closable);
-    gtk_window_set_keep_above(GTK_WINDOW(window_), def.always_on_top);
-    gtk_window_set_keep_below(GTK_WINDOW(window_), def.always_on_bottom);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), def.skip_taskbar);
-    gtk_window_set_accept_focus(GTK_WINDOW(window_), def.focusable);
-    if (GdkPixbuf* icon = pixbuf_from_icon(spec.icon)) {
-        gtk_window_set_icon(GTK_WINDOW(window_), icon);
-        g_object_unref(icon);
-    }
-    if (accelerators) gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators);
+    window_ = GObjectPtr<GtkWidget>::sink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window(), def.title.c_str());
+    gtk_window_set_resizable(window(), def.resizable);
+    gtk_window_set_decorated(window(), def.decorations);
+    gtk_window_set_deletable(window(), def.closable);
+    gtk_window_set_keep_above(window(), def.always_on_top);
+    gtk_window_set_keep_below(window(), def.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window(), def.skip_taskbar);
+    gtk_window_set_accept_focus(window(), def.focusable);
+    if (auto icon = pixbuf_from_icon(spec.icon)) gtk_window_set_icon(window(), icon.get());
+    if (accelerators) gtk_window_add_accel_group(window(), accelerators);
 
     build_web_view(spec);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (menu_bar) gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), box);
+    gtk_container_add(GTK_CONTAINER(window()), box);
 
     // The limits apply to the web view, which is the content area; the menu bar
     // adds its own height on top.
@@ -84,118 +78,119 @@ GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallb
         gtk_widget_show_all(menu_bar);
         gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
     }
-    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(def.width),
+    gtk_window_set_default_size(window(), static_cast<int>(def.width),
                                 static_cast<int>(def.height) + menu_height);
     if (def.max_width || def.max_height) {
         GdkGeometry geometry{};
         geometry.max_width = static_cast<int>(def.max_width.value_or(G_MAXSHORT));
         geometry.max_height = static_cast<int>(def.max_height.value_or(G_MAXSHORT)) + menu_height;
-        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MAX_SIZE);
+        gtk_window_set_geometry_hints(window(), nullptr, &geometry, GDK_HINT_MAX_SIZE);
     }
     if (def.x && def.y) {
-        gtk_window_move(GTK_WINDOW(window_), static_cast<int>(*def.x), static_cast<int>(*def.y));
+        gtk_window_move(window(), static_cast<int>(*def.x), static_cast<int>(*def.y));
     } else {
-        gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+        gtk_window_set_position(window(), GTK_WIN_POS_CENTER);
     }
 
     connect_window_signals();
-    if (def.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+    if (def.maximized) gtk_window_maximize(window());
     if (def.fullscreen) toggle_fullscreen();
-    if (def.visible) gtk_widget_show_all(window_);
+    if (def.visible) gtk_widget_show_all(window_.get());
     if (def.focus) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
     webkit_web_view_load_uri(web_view_, spec.start_url.c_str());
 }
 
 GtkShellWindow::~GtkShellWindow() {
-    g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+    // No handler may call into this object while its widgets are taken down.
+    signals_.clear();
+    drag_.reset();
     context_.detach(web_view_);
-    remove_drag_handling(web_view_);
-    g_signal_handlers_disconnect_by_data(web_view_, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web_view_), this);
-    g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_widget_destroy(window_);
-    g_object_unref(window_);
+    gtk_widget_destroy(window_.get());
 }
 
 void GtkShellWindow::build_web_view(const WindowSpec& spec) {
     web_view_ = create_web_view(context_.get(), spec);
-    context_.attach(web_view_, callbacks_.ipc_scheme, callbacks_.asset_scheme);
+    context_.attach(web_view_, label_, delegate_);
     if (spec.definition->drag_drop_enabled) {
-        install_drag_handling(web_view_, [this](const shell::WindowEvent& event) { emit(event); });
+        drag_ = std::make_unique<WebViewDrag>(
+            web_view_, [this](const shell::WindowEvent& event) { emit(event); });
     }
 
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
-    g_signal_connect(content, "script-message-received::ipc",
-                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                    GtkShellWindow* self) {
-                         auto message = script_message_string(result);
-                         if (!message || !self->callbacks_.ipc_message) return;
-                         self->callbacks_.ipc_message(std::move(*message), self->document_url_);
-                     }),
-                     this);
-    webkit_user_content_manager_register_script_message_handler(content, "ipc");
+    if (!spec.message_handler.empty()) {
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
+        std::string signal = "script-message-received::";
+        signal.append(spec.message_handler);
+        signals_.push_back(connect(
+            content, signal.c_str(),
+            +[](WebKitUserContentManager*, WebKitJavascriptResult* result, GtkShellWindow* self) {
+                auto message = script_message_string(result);
+                if (!message) return;
+                self->delegate_.on_script_message(self->label_, std::move(*message),
+                                                  self->document_url_);
+            },
+            this));
+        webkit_user_content_manager_register_script_message_handler(content,
+                                                                    spec.message_handler.c_str());
+    }
 
-    // A dead web content process: the shell decides when to start the page
-    // again; without a shell the page is reloaded at once.
-    g_signal_connect(web_view_, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason,
-                                    GtkShellWindow* self) {
-                         if (self->callbacks_.web_process_terminated) {
-                             self->callbacks_.web_process_terminated();
-                         } else {
-                             webkit_web_view_reload(view);
-                         }
-                     }),
-                     this);
-    g_signal_connect(web_view_, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, GtkShellWindow* self) {
-                         if (event != WEBKIT_LOAD_COMMITTED) return;
-                         self->document_url_ = self->current_url();
-                         if (self->callbacks_.page_committed) self->callbacks_.page_committed();
-                     }),
-                     this);
+    // A dead web content process: the shell decides when to start the page again.
+    signals_.push_back(connect(
+        web_view_, "web-process-terminated",
+        +[](WebKitWebView*, WebKitWebProcessTerminationReason, GtkShellWindow* self) {
+            self->delegate_.on_web_process_terminated(self->label_);
+        },
+        this));
+    signals_.push_back(connect(
+        web_view_, "load-changed",
+        +[](WebKitWebView*, WebKitLoadEvent event, GtkShellWindow* self) {
+            if (event != WEBKIT_LOAD_COMMITTED) return;
+            self->document_url_ = self->current_url();
+            self->delegate_.on_page_committed(self->label_);
+        },
+        this));
     // The web view's URI turns to the target of a navigation as soon as it
     // starts, while the old document still runs and can post messages. Only a
     // same-origin change (history.pushState, a fragment) moves the document URL
     // before the next commit.
-    g_signal_connect(web_view_, "notify::uri",
-                     G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
-                         std::string uri = self->current_url();
-                         const std::string origin = assets::window_origin(uri);
-                         if (origin == assets::window_origin(self->document_url_)) {
-                             self->document_url_ = std::move(uri);
-                         }
-                     }),
-                     this);
-    g_signal_connect(
+    signals_.push_back(connect(
+        web_view_, "notify::uri",
+        +[](GObject*, GParamSpec*, GtkShellWindow* self) {
+            std::string uri = self->current_url();
+            const std::string origin = assets::window_origin(uri);
+            if (origin == assets::window_origin(self->document_url_)) {
+                self->document_url_ = std::move(uri);
+            }
+        },
+        this));
+    signals_.push_back(connect(
         GTK_WIDGET(web_view_), "size-allocate",
-        G_CALLBACK(+[](GtkWidget*, GdkRectangle* area, GtkShellWindow* self) {
+        +[](GtkWidget*, GdkRectangle* area, GtkShellWindow* self) {
             auto size = std::make_pair(area->width, area->height);
             if (self->last_size_ == size) return;
             self->last_size_ = size;
             self->emit(we::Resized{double(area->width), double(area->height), self->scale()});
-        }),
-        this);
+        },
+        this));
 }
 
 bool GtkShellWindow::is_page_first(const GdkEventKey* event) const {
     const auto modifiers =
         static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
     const guint keyval = gdk_keyval_to_lower(event->keyval);
-    GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(window_));
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(window_.get()));
     for (const auto& [key, key_modifiers] : page_first_keys_) {
         if (modifiers != key_modifiers) continue;
         if (keyval == key) return true;
         // The same physical key under another layout (Ctrl+Я is Ctrl+Z), as
         // the toolkit's own accelerator matching allows.
-        GdkKeymapKey* entries = nullptr;
+        GdkKeymapKey* found = nullptr;
         gint count = 0;
         bool same_key = false;
-        if (gdk_keymap_get_entries_for_keyval(keymap, key, &entries, &count)) {
+        if (gdk_keymap_get_entries_for_keyval(keymap, key, &found, &count)) {
+            const GMemoryPtr<GdkKeymapKey> entries(found);
             for (gint i = 0; i < count && !same_key; ++i) {
-                same_key = entries[i].keycode == event->hardware_keycode;
+                same_key = entries.get()[i].keycode == event->hardware_keycode;
             }
-            g_free(entries);
         }
         if (same_key) return true;
     }
@@ -208,34 +203,37 @@ void GtkShellWindow::connect_window_signals() {
     // the page and claims it; when the page leaves it (no preventDefault, no
     // default action of its own), the engine sends the same event through
     // the toolkit again, the web view passes it on, and the menu acts.
-    g_signal_connect(
-        window_, "key-press-event",
-        G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, GtkShellWindow* self) -> gboolean {
+    signals_.push_back(connect(
+        window_.get(), "key-press-event",
+        +[](GtkWidget* widget, GdkEventKey* event, GtkShellWindow* self) -> gboolean {
             if (gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(self->web_view_) ||
                 !self->is_page_first(event)) {
                 return FALSE;
             }
             if (gtk_window_propagate_key_event(GTK_WINDOW(widget), event)) return TRUE;
             return gtk_window_activate_key(GTK_WINDOW(widget), event);
-        }),
-        this);
-    g_signal_connect(window_, "delete-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
-                         // The window never closes by itself; the shell decides.
-                         self->emit(we::CloseRequested{});
-                         return TRUE;
-                     }),
-                     this);
+        },
+        this));
+    signals_.push_back(connect(
+        window_.get(), "delete-event",
+        +[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
+            // The window never closes by itself; the shell decides.
+            self->emit(we::CloseRequested{});
+            return TRUE;
+        },
+        this));
     // Normally destroy() hides the window and reports it; this catches a
     // window that the toolkit destroyed on its own.
-    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, GtkShellWindow* self) {
-                         if (std::exchange(self->destroyed_, true)) return;
-                         self->emit(we::Destroyed{});
-                     }),
-                     this);
-    g_signal_connect(
-        window_, "configure-event",
-        G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self) -> gboolean {
+    signals_.push_back(connect(
+        window_.get(), "destroy",
+        +[](GtkWidget*, GtkShellWindow* self) {
+            if (std::exchange(self->destroyed_, true)) return;
+            self->emit(we::Destroyed{});
+        },
+        this));
+    signals_.push_back(connect(
+        window_.get(), "configure-event",
+        +[](GtkWidget* widget, GdkEventConfigure*, GtkShellWindow* self) -> gboolean {
             // Wayland tells no client where its window is: the
             // toolkit would answer 0,0 for every window, so no
             // move is reported there rather than a made-up one.
@@ -245,43 +243,45 @@ void GtkShellWindow::connect_window_signals() {
             gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
             self->emit(we::Moved{double(x), double(y), self->scale()});
             return FALSE;
-        }),
-        this);
-    g_signal_connect(window_, "focus-in-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
-                         self->emit(we::Focused{});
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(window_, "focus-out-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
-                         self->emit(we::Blurred{});
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(
-        window_, "notify::scale-factor",
-        G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
+        },
+        this));
+    signals_.push_back(connect(
+        window_.get(), "focus-in-event",
+        +[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
+            self->emit(we::Focused{});
+            return FALSE;
+        },
+        this));
+    signals_.push_back(connect(
+        window_.get(), "focus-out-event",
+        +[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
+            self->emit(we::Blurred{});
+            return FALSE;
+        },
+        this));
+    signals_.push_back(connect(
+        window_.get(), "notify::scale-factor",
+        +[](GObject*, GParamSpec*, GtkShellWindow* self) {
             GtkAllocation area;
             gtk_widget_get_allocation(GTK_WIDGET(self->web_view_), &area);
             self->emit(we::ScaleChanged{self->scale(), double(area.width), double(area.height)});
-        }),
-        this);
+        },
+        this));
     auto on_theme = +[](GObject*, GParamSpec*, GtkShellWindow* self) {
         self->emit(we::ThemeChanged{theme_is_dark()});
     };
-    g_signal_connect(gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
-                     G_CALLBACK(on_theme), this);
-    g_signal_connect(gtk_settings_get_default(), "notify::gtk-theme-name", G_CALLBACK(on_theme),
-                     this);
+    signals_.push_back(connect(gtk_settings_get_default(),
+                               "notify::gtk-application-prefer-dark-theme", on_theme, this));
+    signals_.push_back(
+        connect(gtk_settings_get_default(), "notify::gtk-theme-name", on_theme, this));
 }
 
 void GtkShellWindow::emit(const shell::WindowEvent& event) {
-    if (callbacks_.window_event) callbacks_.window_event(event);
+    delegate_.on_window_event(label_, event);
 }
 
 double GtkShellWindow::scale() const {
-    return gtk_widget_get_scale_factor(window_);
+    return gtk_widget_get_scale_factor(window_.get());
 }
 
 void GtkShellWindow::evaluate_script(std::string script) {
@@ -303,10 +303,6 @@ void GtkShellWindow::reload() {
     webkit_web_view_reload(web_view_);
 }
 
-void GtkShellWindow::load_url(const std::string& url) {
-    webkit_web_view_load_uri(web_view_, url.c_str());
-}
-
 std::string GtkShellWindow::current_url() const {
     const char* uri = webkit_web_view_get_uri(web_view_);
     return uri ? uri : "";
@@ -317,35 +313,35 @@ void GtkShellWindow::execute_editing_command(const std::string& command) {
 }
 
 void GtkShellWindow::minimize() {
-    gtk_window_iconify(GTK_WINDOW(window_));
+    gtk_window_iconify(window());
 }
 
 void GtkShellWindow::toggle_maximize() {
-    if (gtk_window_is_maximized(GTK_WINDOW(window_))) {
-        gtk_window_unmaximize(GTK_WINDOW(window_));
+    if (gtk_window_is_maximized(window())) {
+        gtk_window_unmaximize(window());
     } else {
-        gtk_window_maximize(GTK_WINDOW(window_));
+        gtk_window_maximize(window());
     }
 }
 
 void GtkShellWindow::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     if (fullscreen_) {
-        gtk_window_fullscreen(GTK_WINDOW(window_));
+        gtk_window_fullscreen(window());
     } else {
-        gtk_window_unfullscreen(GTK_WINDOW(window_));
+        gtk_window_unfullscreen(window());
     }
 }
 
 void GtkShellWindow::present() {
     if (destroyed_) return;
-    gtk_window_deiconify(GTK_WINDOW(window_));
-    gtk_window_present(GTK_WINDOW(window_));
+    gtk_window_deiconify(window());
+    gtk_window_present(window());
 }
 
 void GtkShellWindow::destroy() {
     if (std::exchange(destroyed_, true)) return;
-    gtk_widget_hide(window_);
+    gtk_widget_hide(window_.get());
     emit(we::Destroyed{});
 }
 
@@ -391,10 +387,10 @@ void GtkShellWindow::show_about(const std::string& name, const std::string& vers
     gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), version.c_str());
     // The panel shows the application's icon; without one GTK draws a
     // missing-image placeholder.
-    if (GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(window_))) {
+    if (GdkPixbuf* icon = gtk_window_get_icon(window())) {
         gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(dialog), icon);
     }
-    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(window_));
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), window());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/glib_ptr.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/gtk/web_view_drag.hpp"
 #include "platform/port.hpp"
 
 namespace larkspan::platform::gtk {
@@ -21,7 +23,7 @@ using AcceleratorKey = std::pair<guint, GdkModifierType>;
 // focused web view first and reach the menu only when the page leaves them.
 class GtkShellWindow final : public Window {
   public:
-    GtkShellWindow(WebContext& context, WindowSpec spec, WindowCallbacks callbacks,
+    GtkShellWindow(WebContext& context, WindowSpec spec, WebViewDelegate& delegate,
                    GtkWidget* menu_bar, GtkAccelGroup* accelerators,
                    std::vector<AcceleratorKey> page_first_keys = {});
     ~GtkShellWindow() override;
@@ -30,8 +32,6 @@ class GtkShellWindow final : public Window {
     double scale_factor() const override { return scale(); }
     void evaluate_script(std::string script) override;
     void reload() override;
-    void load_url(const std::string& url) override;
-    std::string current_url() const override;
     std::string document_url() const override { return document_url_; }
     void execute_editing_command(const std::string& command) override;
     void minimize() override;
@@ -48,14 +48,19 @@ class GtkShellWindow final : public Window {
     void build_web_view(const WindowSpec& spec);
     void connect_window_signals();
     void emit(const shell::WindowEvent& event);
+    // The web view's URI: the target of a navigation as soon as it starts.
+    std::string current_url() const;
     double scale() const;
     bool is_page_first(const GdkEventKey* event) const;
 
+    GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
+
     WebContext& context_;
     std::string label_;
-    WindowCallbacks callbacks_;
+    WebViewDelegate& delegate_;
     std::vector<AcceleratorKey> page_first_keys_;
-    GtkWidget* window_ = nullptr;
+    GObjectPtr<GtkWidget> window_;
+    // Owned by the window's widget tree.
     WebKitWebView* web_view_ = nullptr;
     // The URL of the document now shown, which is what posts script messages:
     // set when a document commits, not when a navigation merely starts.
@@ -63,6 +68,9 @@ class GtkShellWindow final : public Window {
     std::optional<std::pair<int, int>> last_size_;
     bool fullscreen_ = false;
     bool destroyed_ = false;
+    std::unique_ptr<WebViewDrag> drag_;
+    // The handlers that call into this object; they go before anything else.
+    std::vector<SignalConnection> signals_;
 };
 
 }  // namespace larkspan::platform::gtk

@@ -1,6 +1,9 @@
 #include "platform/gtk/menu_bar.hpp"
 
+#include <memory>
 #include <string>
+
+#include "platform/glib_ptr.hpp"
 
 #include "shell/key_routing.hpp"
 
@@ -35,12 +38,10 @@ GtkWidget* build_item(const shell::MenuItem& item, GtkAccelGroup* accelerators,
         }
     }
     if (!item.action.empty()) {
-        g_signal_connect_data(
+        connect_for_lifetime(
             widget, "activate",
-            G_CALLBACK(+[](GtkMenuItem*, ItemAction* data) { data->on_activate(data->action); }),
-            new ItemAction{on_activate, item.action},
-            [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
-            GConnectFlags{});
+            +[](GtkMenuItem*, ItemAction* data) { data->on_activate(data->action); },
+            std::make_unique<ItemAction>(ItemAction{on_activate, item.action}));
     }
     return widget;
 }

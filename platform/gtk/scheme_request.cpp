@@ -2,7 +2,7 @@
 
 #include <libsoup/soup.h>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib_ptr.hpp"
 
 namespace larkspan::platform::gtk {
 
@@ -158,11 +158,11 @@ void read_scheme_body(WebKitURISchemeRequest* request, std::size_t limit,
 
 void finish_scheme_request(WebKitURISchemeRequest* request, HttpResponse response) {
     auto* body = new std::string(std::move(response.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    const GBytesPtr bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+    const auto length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+    auto stream =
+        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
 
     auto reply = GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), length));

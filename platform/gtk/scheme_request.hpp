@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib_ptr.hpp"
 #include "shell/error.hpp"
 #include "shell/http.hpp"
 

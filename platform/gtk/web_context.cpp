@@ -1,5 +1,6 @@
 #include "platform/gtk/web_context.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,8 +12,6 @@
 namespace larkspan::platform::gtk {
 
 namespace {
-constexpr const char* kIpcScheme = "ipc";
-constexpr const char* kAssetScheme = "kavra";
 // In the identifier's data folder, beside the engine's own storage folders.
 constexpr const char* kCookieFile = "cookies.sqlite";
 
@@ -30,7 +29,7 @@ void enable_spell_checking(WebKitWebContext* context) {
 // One flush: `done` runs once, from the last answer or from the timer.
 struct StorageFlush {
     std::function<void()> done;
-    WebKitWebsiteDataManager* manager = nullptr;
+    GObjectPtr<WebKitWebsiteDataManager> manager;
     guint timer = 0;
     int pages_left = 0;
     int refs = 1;
@@ -46,13 +45,12 @@ struct StorageFlush {
     }
     void release() {
         if (--refs > 0) return;
-        g_object_unref(manager);
         delete this;
     }
     void ask_network_process() {
         ++refs;
         webkit_website_data_manager_fetch(
-            manager, WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+            manager.get(), WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 GList* records = webkit_website_data_manager_fetch_finish(
                     WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
@@ -75,17 +73,17 @@ struct StorageFlush {
 constexpr const char* kDrawCookies = "try { void document.cookie } catch (e) {}";
 }  // namespace
 
-WebContext::WebContext(const std::string& data_store_name) {
-    std::unique_ptr<char, decltype(&g_free)> data_dir(
-        g_build_filename(g_get_user_data_dir(), data_store_name.c_str(), nullptr), g_free);
-    std::unique_ptr<char, decltype(&g_free)> cache_dir(
-        g_build_filename(g_get_user_cache_dir(), data_store_name.c_str(), nullptr), g_free);
+WebContext::WebContext(const std::string& data_store_name, std::vector<SchemeSpec> schemes)
+    : schemes_(std::move(schemes)) {
+    const GMemoryPtr<char> data_dir(
+        g_build_filename(g_get_user_data_dir(), data_store_name.c_str(), nullptr));
+    const GMemoryPtr<char> cache_dir(
+        g_build_filename(g_get_user_cache_dir(), data_store_name.c_str(), nullptr));
     data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
     // The engine keeps cookies in memory unless given a file: without this the
     // service's sign-in would be gone at every start.
-    std::unique_ptr<char, decltype(&g_free)> cookie_file(
-        g_build_filename(data_dir.get(), kCookieFile, nullptr), g_free);
+    const GMemoryPtr<char> cookie_file(g_build_filename(data_dir.get(), kCookieFile, nullptr));
     g_mkdir_with_parents(data_dir.get(), 0700);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager_.get()), cookie_file.get(),
@@ -95,28 +93,28 @@ WebContext::WebContext(const std::string& data_store_name) {
     enable_spell_checking(context_.get());
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
-    // Secure, so that an https page may call them; "ipc" answers cross-origin fetches.
-    webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
-    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
-    webkit_web_context_register_uri_scheme(context_.get(), kIpcScheme, &on_scheme_request, this,
-                                           nullptr);
-    webkit_web_context_register_uri_scheme(context_.get(), kAssetScheme, &on_scheme_request, this,
-                                           nullptr);
+    for (const SchemeSpec& scheme : schemes_) {
+        const char* name = scheme.name.c_str();
+        if (scheme.secure) webkit_security_manager_register_uri_scheme_as_secure(security, name);
+        if (scheme.cors_enabled) {
+            webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name);
+        }
+        webkit_web_context_register_uri_scheme(context_.get(), name, &on_scheme_request, this,
+                                               nullptr);
+    }
     cancel_downloads(context_.get());
 }
 
-void WebContext::attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler asset) {
-    handlers_[view] = Handlers{std::move(ipc), std::move(asset), {}};
+void WebContext::attach(WebKitWebView* view, std::string label, WebViewDelegate& delegate) {
+    views_[view] = Attached{std::move(label), &delegate, {}};
 }
 
 void WebContext::detach(WebKitWebView* view) {
-    handlers_.erase(view);
+    views_.erase(view);
 }
 
 void WebContext::flush_storage(unsigned limit_ms, std::function<void()> done) {
-    auto* flush = new StorageFlush{std::move(done), data_manager_.get()};
-    g_object_ref(flush->manager);
+    auto* flush = new StorageFlush{std::move(done), data_manager_};
     ++flush->refs;
     flush->timer = g_timeout_add(
         limit_ms,
@@ -128,8 +126,8 @@ void WebContext::flush_storage(unsigned limit_ms, std::function<void()> done) {
             return G_SOURCE_REMOVE;
         },
         flush);
-    flush->pages_left = static_cast<int>(handlers_.size()) + 1;
-    for (const auto& [view, handlers] : handlers_) {
+    flush->pages_left = static_cast<int>(views_.size()) + 1;
+    for (const auto& [view, attached] : views_) {
         ++flush->refs;
         webkit_web_view_evaluate_javascript(
             view, kDrawCookies, -1, nullptr, nullptr, nullptr,
@@ -146,8 +144,8 @@ void WebContext::flush_storage(unsigned limit_ms, std::function<void()> done) {
 
 void WebContext::leave_unanswered(WebKitWebView* view, WebKitURISchemeRequest* request) {
     auto cancellable = leave_scheme_request_unanswered(request);
-    auto found = handlers_.find(view);
-    if (found == handlers_.end() || !cancellable) return;
+    auto found = views_.find(view);
+    if (found == views_.end() || !cancellable) return;
     auto& unanswered = found->second.unanswered;
     // Those the engine has already released (their page let go) go first.
     std::erase_if(unanswered, [](const GObjectPtr<GCancellable>& entry) {
@@ -165,31 +163,34 @@ void WebContext::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
 }
 
 void WebContext::dispatch(WebKitURISchemeRequest* request) {
-    auto found = handlers_.find(webkit_uri_scheme_request_get_web_view(request));
-    if (found == handlers_.end()) {
+    auto found = views_.find(webkit_uri_scheme_request_get_web_view(request));
+    if (found == views_.end()) {
         finish_scheme_request(request, HttpResponse{500,
                                                     {{"Content-Type", "text/plain"}},
                                                     "failed to acquire webview reference"});
         return;
     }
-    const bool is_ipc =
-        std::string_view(webkit_uri_scheme_request_get_scheme(request)) == kIpcScheme;
-    const SchemeHandler& handler = is_ipc ? found->second.ipc : found->second.asset;
+    std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+    const auto spec = std::ranges::find(schemes_, scheme, &SchemeSpec::name);
     auto pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
-    SchemeBody body{
-        .read =
-            [pending](std::size_t limit, std::function<void(Result<std::string>)> done) {
-                read_scheme_body(pending.get(), limit, std::move(done));
-            },
-        .leave_unanswered =
-            [this, pending] {
-                leave_unanswered(webkit_uri_scheme_request_get_web_view(pending.get()),
-                                 pending.get());
-            },
+    SchemeBody body;
+    // Opening a body the page made from a Blob or a File crashes the engine:
+    // only a scheme whose handler reads bodies gets to.
+    if (spec != schemes_.end() && spec->reads_bodies) {
+        body.read = [pending](std::size_t limit, std::function<void(Result<std::string>)> done) {
+            read_scheme_body(pending.get(), limit, std::move(done));
+        };
+    }
+    body.leave_unanswered = [this, pending] {
+        leave_unanswered(webkit_uri_scheme_request_get_web_view(pending.get()), pending.get());
     };
-    handler(read_scheme_request(request), std::move(body), [pending](HttpResponse response) {
-        finish_scheme_request(pending.get(), std::move(response));
-    });
+    // Copied: the delegate may close the window, and so detach the view.
+    const std::string label = found->second.label;
+    WebViewDelegate* delegate = found->second.delegate;
+    delegate->on_scheme_request(label, scheme, read_scheme_request(request), std::move(body),
+                                [pending](HttpResponse response) {
+                                    finish_scheme_request(pending.get(), std::move(response));
+                                });
 }
 
 }  // namespace larkspan::platform::gtk

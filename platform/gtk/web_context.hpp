@@ -2,20 +2,21 @@
 
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib_ptr.hpp"
 #include "platform/port.hpp"
 
 namespace larkspan::platform::gtk {
 
 // The one web context of the process: the persistent website data store (its
 // cookies in an SQLite file), spell checking in the user's languages, and the
-// private schemes "ipc" and "kavra", registered once and dispatched to the
-// handlers of the web view that made the request.
+// private schemes the shell names, registered once; their requests go to the
+// delegate of the web view that made them.
 class WebContext {
   public:
     // How many requests of one web view are left unanswered at a time. The
@@ -24,13 +25,16 @@ class WebContext {
     // one buffer; past this count the oldest is ended with a network error.
     static constexpr std::size_t max_unanswered = 8;
 
-    explicit WebContext(const std::string& data_store_name);
+    WebContext(const std::string& data_store_name, std::vector<SchemeSpec> schemes);
     WebContext(const WebContext&) = delete;
     WebContext& operator=(const WebContext&) = delete;
 
     WebKitWebContext* get() const { return context_.get(); }
 
-    void attach(WebKitWebView* view, SchemeHandler ipc, SchemeHandler asset);
+    const std::vector<SchemeSpec>& schemes() const { return schemes_; }
+
+    // Requests of `view` go to `delegate` with the window's label.
+    void attach(WebKitWebView* view, std::string label, WebViewDelegate& delegate);
     void detach(WebKitWebView* view);
 
     // Runs `done` once what the pages stored has reached the cookie file: each
@@ -40,9 +44,9 @@ class WebContext {
     void flush_storage(unsigned limit_ms, std::function<void()> done);
 
   private:
-    struct Handlers {
-        SchemeHandler ipc;
-        SchemeHandler asset;
+    struct Attached {
+        std::string label;
+        WebViewDelegate* delegate = nullptr;
         // Requests left unanswered, oldest first (see leave_unanswered).
         std::deque<GObjectPtr<GCancellable>> unanswered;
     };
@@ -52,7 +56,8 @@ class WebContext {
 
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> context_;
-    std::unordered_map<WebKitWebView*, Handlers> handlers_;
+    std::vector<SchemeSpec> schemes_;
+    std::unordered_map<WebKitWebView*, Attached> views_;
 };
 
 }  // namespace larkspan::platform::gtk

@@ -2,17 +2,15 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "platform/glib_ptr.hpp"
 
 #include "webview/drag_tracker.hpp"
 
 namespace larkspan::platform::gtk {
 
-namespace {
-
-constexpr const char* kDragKey = "larkspan-drag-handling";
-constexpr const char* kUriList = "text/uri-list";
-
-struct DragHandling {
+struct WebViewDrag::State {
     WebKitWebView* view = nullptr;
     std::function<void(const shell::WindowEvent&)> emit;
     webview::DragTracker tracker;
@@ -22,11 +20,21 @@ struct DragHandling {
     std::optional<webview::DragTracker::DragId> leaving;
     guint leave_source = 0;
 
-    ~DragHandling() {
+    // Declared last, so the handlers go before anything they use.
+    std::vector<SignalConnection> signals;
+
+    ~State() {
+        signals.clear();
         if (leave_source) g_source_remove(leave_source);
         gtk_target_list_unref(file_targets);
     }
 };
+
+namespace {
+
+using DragHandling = WebViewDrag::State;
+
+constexpr const char* kUriList = "text/uri-list";
 
 webview::DragTracker::DragId drag_id(GdkDragContext* context) {
     return reinterpret_cast<webview::DragTracker::DragId>(context);
@@ -108,27 +116,20 @@ void on_leave(GtkWidget* widget, GdkDragContext* context, guint, DragHandling* s
 
 }  // namespace
 
-void install_drag_handling(WebKitWebView* view,
-                           std::function<void(const shell::WindowEvent&)> emit) {
-    auto* self = new DragHandling;
+WebViewDrag::WebViewDrag(WebKitWebView* view, std::function<void(const shell::WindowEvent&)> emit)
+    : state_(std::make_unique<State>()) {
+    DragHandling* self = state_.get();
     self->view = view;
     self->emit = std::move(emit);
     gtk_target_list_add(self->file_targets, gdk_atom_intern_static_string(kUriList), 0, 0);
-    g_object_set_data_full(G_OBJECT(view), kDragKey, self,
-                           [](gpointer data) { delete static_cast<DragHandling*>(data); });
     // Connected handlers run before the web view's own: returning TRUE from the
     // boolean signals and stopping the others keeps them from running.
-    g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), self);
-    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), self);
-    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data_received), self);
-    g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), self);
+    self->signals.push_back(connect(view, "drag-motion", &on_motion, self));
+    self->signals.push_back(connect(view, "drag-drop", &on_drop, self));
+    self->signals.push_back(connect(view, "drag-data-received", &on_data_received, self));
+    self->signals.push_back(connect(view, "drag-leave", &on_leave, self));
 }
 
-void remove_drag_handling(WebKitWebView* view) {
-    gpointer self = g_object_get_data(G_OBJECT(view), kDragKey);
-    if (!self) return;
-    g_signal_handlers_disconnect_by_data(view, self);
-    g_object_set_data(G_OBJECT(view), kDragKey, nullptr);
-}
+WebViewDrag::~WebViewDrag() = default;
 
 }  // namespace larkspan::platform::gtk

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 
 #include "shell/window_events.hpp"
 
@@ -12,11 +13,19 @@ namespace larkspan::platform::gtk {
 // window event with the dragged file paths and the pointer position in the
 // view, the drag is accepted as a copy and the drop as a success, and the web
 // view's own drag handling never runs, so the page sees no drag events.
-void install_drag_handling(WebKitWebView* view,
-                           std::function<void(const shell::WindowEvent&)> emit);
+// The handling ends when this is destroyed: destroy it before whatever
+// `emit` refers to goes away.
+class WebViewDrag {
+  public:
+    WebViewDrag(WebKitWebView* view, std::function<void(const shell::WindowEvent&)> emit);
+    WebViewDrag(const WebViewDrag&) = delete;
+    WebViewDrag& operator=(const WebViewDrag&) = delete;
+    ~WebViewDrag();
 
-// Disconnects the drag handling again; call before whatever `emit` refers to
-// goes away.
-void remove_drag_handling(WebKitWebView* view);
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace larkspan::platform::gtk

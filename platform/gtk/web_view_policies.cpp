@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/glib_ptr.hpp"
+
 #include "webview/capture_policy.hpp"
 #include "webview/dialog_policy.hpp"
 #include "webview/request_policy.hpp"
@@ -20,6 +22,8 @@ struct PolicyState {
 };
 
 constexpr const char* kStateKey = "larkspan-request-policies";
+// The data of handlers that need none.
+constexpr gpointer kNoData = nullptr;
 
 void apply(WebKitPolicyDecision* decision, webview::PolicyAnswer answer) {
     if (answer == webview::PolicyAnswer::allow) {
@@ -149,7 +153,10 @@ std::vector<std::string> chosen_files(GtkFileChooser* chooser) {
     return files;
 }
 
-void on_file_chooser_response(GtkDialog* dialog, int response, WebKitFileChooserRequest* request) {
+using HeldChooserRequest = GObjectPtr<WebKitFileChooserRequest>;
+
+void on_file_chooser_response(GtkDialog* dialog, int response, HeldChooserRequest* held) {
+    WebKitFileChooserRequest* request = held->get();
     const auto files = webview::file_chooser_result(response == GTK_RESPONSE_ACCEPT,
                                                     chosen_files(GTK_FILE_CHOOSER(dialog)));
     if (files.empty()) {
@@ -181,9 +188,8 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
     // Modal for the user, without a nested main loop inside the engine's signal.
     // The dialog holds the request until it goes; a request dropped unanswered
     // (the window closed first) is cancelled by the engine.
-    g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_file_chooser_response), g_object_ref(request),
-        [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags{});
+    connect_for_lifetime(dialog, "response", &on_file_chooser_response,
+                         std::make_unique<HeldChooserRequest>(HeldChooserRequest::retain(request)));
     gtk_widget_show(dialog);
     return TRUE;
 }
@@ -198,8 +204,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     switch (webview::decide_download(uri ? uri : "")) {
         case webview::DownloadAnswer::cancel:
             // Should the engine still ask where to save, the answer is nowhere.
-            g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination),
-                             nullptr);
+            connect_for_lifetime(download, "decide-destination", &on_decide_destination, kNoData);
             webkit_download_cancel(download);
             break;
     }
@@ -220,20 +225,19 @@ void apply_engine_settings(WebKitSettings* settings, const webview::EngineSettin
 }
 
 void install_request_policies(WebKitWebView* view, std::string service_origin) {
-    auto* state = new PolicyState{std::move(service_origin), {}};
     // Freed with the view; its handlers go away earlier, when it is disposed.
-    g_object_set_data_full(G_OBJECT(view), kStateKey, state,
-                           [](gpointer data) { delete static_cast<PolicyState*>(data); });
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
-    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), state);
-    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
-    g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
+    PolicyState* state = attach_owned(
+        view, kStateKey, std::make_unique<PolicyState>(PolicyState{std::move(service_origin), {}}));
+    connect_for_lifetime(view, "decide-policy", &on_decide_policy, kNoData);
+    connect_for_lifetime(view, "create", &on_create, kNoData);
+    connect_for_lifetime(view, "load-changed", &on_load_changed, state);
+    connect_for_lifetime(view, "permission-request", &on_permission_request, state);
+    connect_for_lifetime(view, "script-dialog", &on_script_dialog, kNoData);
+    connect_for_lifetime(view, "run-file-chooser", &on_run_file_chooser, kNoData);
 }
 
 void cancel_downloads(WebKitWebContext* context) {
-    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+    connect_for_lifetime(context, "download-started", &on_download_started, kNoData);
 }
 
 }  // namespace larkspan::platform::gtk

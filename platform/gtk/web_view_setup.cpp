@@ -1,7 +1,7 @@
 #include "platform/gtk/web_view_setup.hpp"
 
 #include "config/build_settings.hpp"
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib_ptr.hpp"
 #include "platform/gtk/web_view_policies.hpp"
 
 namespace larkspan::platform::gtk {

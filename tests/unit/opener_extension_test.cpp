@@ -384,7 +384,8 @@ TEST(OpenerExtensionSystem, TargetsReachTheLauncherAsOneLiteralArgument) {
     FakeShell shell;
     shell.opener_scope.allow = {parse(R"({"url": "https://*", "app": true})"),
                                 parse(R"({"path": "**", "app": true})")};
-    auto extension = OpenerBuilder().build();
+    auto extension =
+        OpenerBuilder().desktop(system_desktop(platform::make_desktop_services())).build();
     ASSERT_TRUE(extension->setup(shell, nullptr).has_value());
 
     struct Case {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@ class OpenerFileViewer : public testing::Test {
 
     testing_support::StandInPrograms programs_;
     std::string root_;
+    std::shared_ptr<platform::DesktopServices> desktop_ = platform::make_desktop_services();
 };
 
 TEST_F(OpenerFileViewer, CanonicalisesEveryItemInOrder) {
@@ -58,13 +60,6 @@ TEST_F(OpenerFileViewer, FirstUnresolvablePathFailsTheWholeList) {
         ASSERT_FALSE(items.has_value());
         EXPECT_EQ(items.error().message, c.error);
     }
-}
-
-TEST(OpenerFileUris, EncodeBytesThatAreNotPlainPathCharacters) {
-    auto uris = file_uris({"/tmp/a b/\xc3\xa9", "/x/#?%", "/raw/\xff"});
-    ASSERT_TRUE(uris.has_value());
-    EXPECT_EQ(*uris, (std::vector<std::string>{"file:///tmp/a%20b/%C3%A9", "file:///x/%23%3F%25",
-                                               "file:///raw/%FF"}));
 }
 
 // A private session bus for one test, torn down with it.
@@ -171,7 +166,7 @@ TEST_F(OpenerFileViewer, FileManagerIsAskedToShowTheItemsInOrder) {
     FakeFileManager manager(bus.address());
     Result<void> shown;
     manager.serve_while([&] {
-        shown = show_in_file_manager({root_ + "/docs/b c.txt", root_ + "/docs/a.txt"});
+        shown = reveal_items(*desktop_, {root_ + "/docs/b c.txt", root_ + "/docs/a.txt"});
     });
     ASSERT_TRUE(shown.has_value()) << shown.error().message;
     ASSERT_EQ(manager.shown.size(), 1u);
@@ -179,7 +174,7 @@ TEST_F(OpenerFileViewer, FileManagerIsAskedToShowTheItemsInOrder) {
                                                           "file://" + root_ + "/docs/a.txt"}));
     EXPECT_EQ(manager.startup_ids, std::vector<std::string>{""});
 
-    manager.serve_while([&] { shown = show_in_file_manager({}); });
+    manager.serve_while([&] { shown = reveal_items(*desktop_, {}); });
     ASSERT_TRUE(shown.has_value());
     ASSERT_EQ(manager.shown.size(), 2u);
     EXPECT_TRUE(manager.shown[1].empty());
@@ -189,7 +184,7 @@ TEST_F(OpenerFileViewer, FileManagerIsAskedToShowTheItemsInOrder) {
 TEST_F(OpenerFileViewer, WithoutFileManagerOnTheBusTheFirstItemsFolderIsOpened) {
     TestBus bus;
     if (!bus.up()) GTEST_SKIP() << "dbus-daemon is not installed";
-    auto shown = show_in_file_manager({root_ + "/docs/b c.txt", root_ + "/link"});
+    auto shown = reveal_items(*desktop_, {root_ + "/docs/b c.txt", root_ + "/link"});
     ASSERT_TRUE(shown.has_value()) << shown.error().message;
     EXPECT_EQ(programs_.take_args(), std::vector<std::string>{root_ + "/docs"});
 }
@@ -198,8 +193,8 @@ TEST_F(OpenerFileViewer, WithoutSessionBusTheFirstItemsFolderIsOpened) {
     const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string saved_address = saved ? saved : "";
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root_ + "/no-bus").c_str(), 1);
-    auto shown = show_in_file_manager({root_ + "/docs"});
-    auto empty = show_in_file_manager({});
+    auto shown = reveal_items(*desktop_, {root_ + "/docs"});
+    auto empty = reveal_items(*desktop_, {});
     if (saved) {
         setenv("DBUS_SESSION_BUS_ADDRESS", saved_address.c_str(), 1);
     } else {

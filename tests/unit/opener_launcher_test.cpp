@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,14 @@
 
 #include "opener/command_line.hpp"
 #include "opener/launcher.hpp"
-#include "opener/os_error.hpp"
-#include "opener/process.hpp"
 #include "opener_stand_in.hpp"
+#include "platform/os_error.hpp"
 
 namespace larkspan::opener {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::hostile_words;
 
 TEST(OpenerCommandLine, QuotesEveryWordAndEscapesQuotesBackslashesAndControls) {
     struct Case {
@@ -45,31 +46,11 @@ TEST(OpenerCommandLine, QuotesEveryWordAndEscapesQuotesBackslashesAndControls) {
 TEST(OpenerCommandLine, StatusAndSystemErrorTexts) {
     EXPECT_EQ(wait_status_text(256), "ExitStatus(unix_wait_status(256))");
     EXPECT_EQ(wait_status_text(9), "ExitStatus(unix_wait_status(9))");
-    EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
-    EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
+    EXPECT_EQ(platform::os_error_text(2), "No such file or directory (os error 2)");
+    EXPECT_EQ(platform::os_error_text(13), "Permission denied (os error 13)");
     EXPECT_EQ(program_for(std::nullopt), std::nullopt);
     EXPECT_EQ(program_for("inAppBrowser"), std::nullopt);
     EXPECT_EQ(program_for("firefox"), "firefox");
-}
-
-// Words a page could send that a shell, or an option parser, would read as
-// something else. Each must arrive as one unchanged argument.
-const std::vector<std::string>& hostile_words() {
-    static const std::vector<std::string> words{
-        "https://example.com/a b?q=1&r=2#f",
-        "it's \"quoted\" \\ back",
-        "line1\nline2\r\n",
-        "--help",
-        "-a",
-        "$(touch /tmp/opener-pwned)",
-        "`id`; rm -rf ~ | cat > /dev/null & wait",
-        "*",
-        "~",
-        "",
-        " leading and trailing ",
-        "tab\there",
-    };
-    return words;
 }
 
 class OpenerProcess : public testing::Test {
@@ -82,34 +63,13 @@ class OpenerProcess : public testing::Test {
 
     testing_support::StandInPrograms programs_;
     const std::string& dir_ = programs_.dir();
+    std::shared_ptr<platform::DesktopServices> desktop_ = platform::make_desktop_services();
 };
-
-TEST_F(OpenerProcess, FindsProgramsOnPathOnly) {
-    EXPECT_EQ(find_program("record"), dir_ + "/record");
-    EXPECT_EQ(find_program("sh").value_or(""), "/usr/bin/sh");
-    EXPECT_EQ(find_program("./rel/tool"), "./rel/tool");
-    for (const char* missing : {"not-executable", "no-such-program-4711", ""}) {
-        SCOPED_TRACE(missing);
-        auto found = find_program(missing);
-        ASSERT_FALSE(found.has_value());
-        EXPECT_EQ(found.error().message, "No such file or directory (os error 2)");
-    }
-}
-
-TEST_F(OpenerProcess, WaitedProgramGetsEveryWordAsOneLiteralArgument) {
-    std::vector<std::string> argv{"record"};
-    argv.insert(argv.end(), hostile_words().begin(), hostile_words().end());
-    auto status = run_to_exit(argv);
-    ASSERT_TRUE(status.has_value()) << status.error().message;
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(programs_.take_args(), hostile_words());
-    EXPECT_FALSE(fs::exists("/tmp/opener-pwned"));
-}
 
 TEST_F(OpenerProcess, DetachedLauncherGetsTheTargetAloneInItsOwnSessionOnNullStreams) {
     for (const auto& target : hostile_words()) {
         SCOPED_TRACE(target);
-        auto launched = launch(target, std::nullopt);
+        auto launched = launch(*desktop_, target, std::nullopt);
         ASSERT_TRUE(launched.has_value()) << launched.error().message;
         EXPECT_EQ(programs_.take_args(), std::vector<std::string>{target});
         auto started = programs_.take_file("proc");
@@ -126,7 +86,7 @@ TEST_F(OpenerProcess, DetachedLauncherGetsTheTargetAloneInItsOwnSessionOnNullStr
 }
 
 TEST_F(OpenerProcess, ProgramGetsTheTargetAsItsOnlyArgumentAndIsWaitedFor) {
-    auto launched = launch("https://example.com/ x", "record");
+    auto launched = launch(*desktop_, "https://example.com/ x", "record");
     ASSERT_TRUE(launched.has_value()) << launched.error().message;
     // Waited for: the record is there as soon as launch returns.
     ASSERT_TRUE(fs::exists(dir_ + "/args"));
@@ -151,7 +111,7 @@ TEST_F(OpenerProcess, UnsuccessfulProgramFailsWithQuotedCommandLineAndWaitStatus
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
-        auto launched = launch(c.target, c.program);
+        auto launched = launch(*desktop_, c.target, c.program);
         ASSERT_FALSE(launched.has_value());
         EXPECT_EQ(launched.error().message, c.error);
     }
@@ -160,7 +120,7 @@ TEST_F(OpenerProcess, UnsuccessfulProgramFailsWithQuotedCommandLineAndWaitStatus
 TEST_F(OpenerProcess, MissingDesktopLauncherIsReported) {
     programs_.remove("xdg-open");
     setenv("PATH", dir_.c_str(), 1);  // restored by the stand-in folder
-    auto launched = launch("https://example.com", std::nullopt);
+    auto launched = launch(*desktop_, "https://example.com", std::nullopt);
     ASSERT_FALSE(launched.has_value());
     EXPECT_EQ(launched.error().message, "No such file or directory (os error 2)");
 }

@@ -16,6 +16,26 @@
 
 namespace larkspan::opener::testing_support {
 
+// Words a page could send that a shell, or an option parser, would read as
+// something else. Each must arrive as one unchanged argument.
+inline const std::vector<std::string>& hostile_words() {
+    static const std::vector<std::string> words{
+        "https://example.com/a b?q=1&r=2#f",
+        "it's \"quoted\" \\ back",
+        "line1\nline2\r\n",
+        "--help",
+        "-a",
+        "$(touch /tmp/opener-pwned)",
+        "`id`; rm -rf ~ | cat > /dev/null & wait",
+        "*",
+        "~",
+        "",
+        " leading and trailing ",
+        "tab\there",
+    };
+    return words;
+}
+
 class StandInPrograms {
   public:
     StandInPrograms() {

@@ -6,7 +6,7 @@
 
 #include "shell/error.hpp"
 
-namespace larkspan::opener {
+namespace larkspan::platform::linux_desktop {
 
 // Finds a program the way a shell does: a name holding "/" is taken as it
 // is, any other name is looked up in the folders of PATH. A program that is
@@ -25,4 +25,4 @@ Result<void> spawn_detached(const std::vector<std::string>& argv);
 // waits for it. Answers the raw wait status.
 Result<int> run_to_exit(const std::vector<std::string>& argv);
 
-}  // namespace larkspan::opener
+}  // namespace larkspan::platform::linux_desktop

@@ -1,4 +1,4 @@
-#include "opener/process.hpp"
+#include "platform/linux/process.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "opener/os_error.hpp"
+#include "platform/os_error.hpp"
 
-namespace larkspan::opener {
+namespace larkspan::platform::linux_desktop {
 namespace {
 
 constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
@@ -177,4 +177,4 @@ Result<int> run_to_exit(const std::vector<std::string>& argv) {
     return wait_for(*started);
 }
 
-}  // namespace larkspan::opener
+}  // namespace larkspan::platform::linux_desktop
