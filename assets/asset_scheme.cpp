@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "assets/asset_lookup.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::assets {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "assets/asset_table.hpp"
-#include "shell/http.hpp"
+#include "base/http.hpp"
 
 namespace larkspan::assets {
 

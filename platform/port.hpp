@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/http.hpp"
 #include "config/window_definition.hpp"
 #include "icons/icon_image.hpp"
-#include "shell/error.hpp"
-#include "shell/http.hpp"
 #include "shell/window_events.hpp"
 
 namespace larkspan::shell {

@@ -8,9 +8,9 @@
 #include <boost/json/value.hpp>
 #include <boost/url/url.hpp>
 
+#include "base/error.hpp"
 #include "bridge/grant.hpp"
 #include "bridge/invoke.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::shell {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::shell {
 

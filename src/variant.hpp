@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/error.hpp"
 #include "bridge/capability_set.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::bridge {
 class BridgeHost;

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "base/error.hpp"
+#include "base/http.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
-#include "shell/error.hpp"
-#include "shell/http.hpp"
 
 namespace larkspan::platform::gtk {
 

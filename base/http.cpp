@@ -1,4 +1,4 @@
-#include "shell/http.hpp"
+#include "base/http.hpp"
 
 #include <algorithm>
 #include <cctype>
