@@ -1,20 +1,12 @@
 #include "base/http.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "base/text.hpp"
 
 namespace larkspan {
 
-namespace {
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-}  // namespace
-
 const std::string* find_header(const Headers& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (equal_ignoring_case(key, name)) return &value;
+        if (equal_ignoring_ascii_case(key, name)) return &value;
     }
     return nullptr;
 }
