@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "assets/asset_scheme.hpp"
-#include "assets/window_origin.hpp"
+#include "base/origin.hpp"
 #include "bridge/bridge_host.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/page_scripts.hpp"
@@ -111,7 +111,7 @@ shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge
         for (const auto& definition : context.config.windows) {
             if (definition.label != label) continue;
             if (auto url = config::resolve_start_url(definition.url, base)) {
-                origin = assets::window_origin(*url);
+                origin = Origin::of(*url).serialise();
             }
         }
         respond(assets::answer_asset_request(context.assets, request, origin));

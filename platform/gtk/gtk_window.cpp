@@ -4,7 +4,7 @@
 
 #include <gdk/gdkwayland.h>
 
-#include "assets/window_origin.hpp"
+#include "base/origin.hpp"
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/web_view_drag.hpp"
 #include "platform/gtk/web_view_setup.hpp"
@@ -161,8 +161,9 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
     g_signal_connect(web_view_, "notify::uri",
                      G_CALLBACK(+[](GObject*, GParamSpec*, GtkShellWindow* self) {
                          std::string uri = self->current_url();
-                         const std::string origin = assets::window_origin(uri);
-                         if (origin == assets::window_origin(self->document_url_)) {
+                         // Compared as text: two opaque origins ("null") count as the same.
+                         const std::string origin = Origin::of(uri).serialise();
+                         if (origin == Origin::of(self->document_url_).serialise()) {
                              self->document_url_ = std::move(uri);
                          }
                      }),
