@@ -11,11 +11,8 @@
 #include "base/http.hpp"
 #include "config/window_definition.hpp"
 #include "icons/icon_image.hpp"
-#include "shell/window_events.hpp"
-
-namespace larkspan::shell {
-struct Menu;
-}
+#include "platform/menu.hpp"
+#include "platform/window_event.hpp"
 
 // The port interface: what the shell needs from a desktop platform. The GTK 3 +
 // WebKitGTK implementation lives in platform/gtk/. Every method runs on the
@@ -68,7 +65,7 @@ struct WindowCallbacks {
     // A string posted to the "ipc" script message handler, with the URL of the
     // document that posted it.
     std::function<void(std::string message, std::string page_url)> ipc_message;
-    std::function<void(const shell::WindowEvent&)> window_event;
+    std::function<void(const WindowEvent&)> window_event;
     // A new document was committed in the web view.
     std::function<void()> page_committed;
     // The web content process that rendered the page has died; the page shows
@@ -151,7 +148,7 @@ class Backend {
     virtual void quit(int status) = 0;
 
     // Installs the application menu; it is drawn in every window built later.
-    virtual Result<void> set_menu(const shell::Menu& menu, MenuActivation on_activate) = 0;
+    virtual Result<void> set_menu(const Menu& menu, MenuActivation on_activate) = 0;
 
     virtual Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
                                                           WindowCallbacks callbacks) = 0;

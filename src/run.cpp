@@ -9,7 +9,6 @@
 
 #include "assets/asset_scheme.hpp"
 #include "base/origin.hpp"
-#include "bridge/bridge_host.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/page_scripts.hpp"
 #include "config/start_url.hpp"
@@ -20,6 +19,7 @@
 #include "opener/opener_extension.hpp"
 #include "platform/port.hpp"
 #include "shell/app_shell.hpp"
+#include "shell/bridge_host.hpp"
 #include "shell/default_menu.hpp"
 #include "shell/menu_actions.hpp"
 #include "src/context_thread.hpp"
@@ -89,7 +89,7 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
     add_or_fail(list, std::make_unique<extensions::MenuExtension>(shell), shell);
 }
 
-shell::PageRoutes page_routes(shell::AppShell& shell, bridge::BridgeHost& bridge,
+shell::PageRoutes page_routes(shell::AppShell& shell, shell::BridgeHost& bridge,
                               const std::string& request_sender) {
     const auto& context = shell.context();
     const std::string base = config::app_base_url(context.config.build.frontend_dist);
@@ -161,7 +161,7 @@ int run(int argc, char** argv) {
     if (!(*backend)->claim_instance(context.config.identifier)) return 0;
     shell::AppShell shell(std::move(context), extensions, **backend, setup);
     auto channel_queue = std::make_shared<bridge::ChannelDataQueue>();
-    bridge::BridgeHost bridge(shell, builder.invoke_key, channel_queue);
+    shell::BridgeHost bridge(shell, builder.invoke_key, channel_queue);
     shell.set_routes(page_routes(shell, bridge, builder.request_sender));
 
     // 5, 9: the default menu, installed before any window exists.

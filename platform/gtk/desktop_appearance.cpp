@@ -152,9 +152,9 @@ void DesktopAppearance::apply(GVariant* value) {
         g_variant_unref(inner);
         inner = next;
     }
-    std::optional<shell::ColorScheme> scheme;
+    std::optional<platform::ColorScheme> scheme;
     if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) {
-        scheme = shell::color_scheme_from_portal(g_variant_get_uint32(inner));
+        scheme = platform::color_scheme_from_portal(g_variant_get_uint32(inner));
     }
     g_variant_unref(inner);
     if (!scheme) return;
@@ -164,7 +164,7 @@ void DesktopAppearance::apply(GVariant* value) {
     gboolean current = FALSE;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
     if (!toolkit_default_) toolkit_default_ = current != FALSE;
-    const bool dark = shell::prefer_dark(*scheme, *toolkit_default_);
+    const bool dark = platform::prefer_dark(*scheme, *toolkit_default_);
     // Only a real change: every set notifies, and the page hears of each one.
     if (dark != (current != FALSE)) {
         g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);

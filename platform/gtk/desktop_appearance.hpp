@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "shell/color_scheme.hpp"
+#include "platform/color_scheme.hpp"
 
 namespace larkspan::platform::gtk {
 

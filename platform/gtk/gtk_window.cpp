@@ -11,7 +11,7 @@
 
 namespace larkspan::platform::gtk {
 
-namespace we = shell::window_event;
+namespace we = platform::window_event;
 
 namespace {
 
@@ -121,7 +121,8 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
     web_view_ = create_web_view(context_.get(), spec);
     context_.attach(web_view_, callbacks_.ipc_scheme, callbacks_.asset_scheme);
     if (spec.definition->drag_drop_enabled) {
-        install_drag_handling(web_view_, [this](const shell::WindowEvent& event) { emit(event); });
+        install_drag_handling(web_view_,
+                              [this](const platform::WindowEvent& event) { emit(event); });
     }
 
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web_view_);
@@ -277,7 +278,7 @@ void GtkShellWindow::connect_window_signals() {
                      this);
 }
 
-void GtkShellWindow::emit(const shell::WindowEvent& event) {
+void GtkShellWindow::emit(const platform::WindowEvent& event) {
     if (callbacks_.window_event) callbacks_.window_event(event);
 }
 

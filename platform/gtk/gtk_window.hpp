@@ -47,7 +47,7 @@ class GtkShellWindow final : public Window {
   private:
     void build_web_view(const WindowSpec& spec);
     void connect_window_signals();
-    void emit(const shell::WindowEvent& event);
+    void emit(const platform::WindowEvent& event);
     double scale() const;
     bool is_page_first(const GdkEventKey* event) const;
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "webview/drag_tracker.hpp"
 
@@ -14,7 +15,7 @@ constexpr const char* kUriList = "text/uri-list";
 
 struct DragHandling {
     WebKitWebView* view = nullptr;
-    std::function<void(const shell::WindowEvent&)> emit;
+    std::function<void(const platform::WindowEvent&)> emit;
     webview::DragTracker tracker;
     GtkTargetList* file_targets = gtk_target_list_new(nullptr, 0);
     // GTK sends a leave right before every drop; a leave is reported only when
@@ -109,7 +110,7 @@ void on_leave(GtkWidget* widget, GdkDragContext* context, guint, DragHandling* s
 }  // namespace
 
 void install_drag_handling(WebKitWebView* view,
-                           std::function<void(const shell::WindowEvent&)> emit) {
+                           std::function<void(const platform::WindowEvent&)> emit) {
     auto* self = new DragHandling;
     self->view = view;
     self->emit = std::move(emit);

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "shell/window_events.hpp"
+#include "platform/window_event.hpp"
 
 namespace larkspan::platform::gtk {
 
@@ -13,7 +13,7 @@ namespace larkspan::platform::gtk {
 // view, the drag is accepted as a copy and the drop as a success, and the web
 // view's own drag handling never runs, so the page sees no drag events.
 void install_drag_handling(WebKitWebView* view,
-                           std::function<void(const shell::WindowEvent&)> emit);
+                           std::function<void(const platform::WindowEvent&)> emit);
 
 // Disconnects the drag handling again; call before whatever `emit` refers to
 // goes away.

@@ -31,9 +31,9 @@
 #include <boost/json/string.hpp>
 
 #include "bridge/answer_script.hpp"
-#include "bridge/bridge_host.hpp"
 #include "bridge/channel.hpp"
 #include "shell/app_shell.hpp"
+#include "shell/bridge_host.hpp"
 #include "src/variant.hpp"
 
 namespace larkspan::app {
@@ -128,7 +128,7 @@ Result<std::uint32_t> optional_u32(const boost::json::object& args, std::string_
 
 class E2eExtension final : public shell::Extension {
   public:
-    E2eExtension(shell::AppShell& shell, bridge::BridgeHost& bridge)
+    E2eExtension(shell::AppShell& shell, shell::BridgeHost& bridge)
         : shell_(shell), bridge_(bridge) {}
 
     std::string_view name() const override { return "e2e"; }
@@ -205,7 +205,7 @@ class E2eExtension final : public shell::Extension {
     }
 
     shell::AppShell& shell_;
-    bridge::BridgeHost& bridge_;
+    shell::BridgeHost& bridge_;
 };
 
 // Test control of the main window. When LARKSPAN_E2E_CONTROL names a FIFO,
@@ -320,7 +320,7 @@ void extend_capabilities(bridge::CapabilitySet& capabilities) {
 }
 
 Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
-                                         bridge::BridgeHost& bridge) {
+                                         shell::BridgeHost& bridge) {
     WindowControl::start_from_environment();
     return extensions.add_initialised(std::make_unique<E2eExtension>(shell, bridge), shell,
                                       shell.context().config.plugins);

@@ -1,4 +1,4 @@
-#include "bridge/bridge_host.hpp"
+#include "shell/bridge_host.hpp"
 
 #include <cstdio>
 
@@ -20,9 +20,12 @@
 #include "config/start_url.hpp"
 #include "shell/app_shell.hpp"
 
-namespace larkspan::bridge {
+namespace larkspan::shell {
 
-BridgeHost::BridgeHost(shell::AppShell& shell, std::string invoke_key,
+// The shell side of the bridge speaks the bridge protocol throughout.
+using namespace bridge;
+
+BridgeHost::BridgeHost(AppShell& shell, std::string invoke_key,
                        std::shared_ptr<ChannelDataQueue> channel_queue)
     : shell_(shell),
       invoke_key_(std::move(invoke_key)),
@@ -207,4 +210,4 @@ Channel BridgeHost::make_channel(const std::string& label,
         std::move(owner));
 }
 
-}  // namespace larkspan::bridge
+}  // namespace larkspan::shell
