@@ -7,7 +7,7 @@
 
 #include "assets/brotli_decompress.hpp"
 #include "assets/mime_type.hpp"
-#include "bridge/text_rules.hpp"
+#include "base/text.hpp"
 
 namespace larkspan::assets {
 
@@ -16,7 +16,7 @@ namespace {
 // The decoded path with one leading "/" removed: "index.html" when empty.
 std::string normalise_path(std::string_view path) {
     if (path.ends_with('/')) path.remove_suffix(1);
-    std::string decoded = bridge::to_valid_utf8(bridge::percent_decode(path));
+    std::string decoded = to_valid_utf8(percent_decode(path));
     if (decoded.empty()) return "index.html";
     if (decoded.starts_with('/')) decoded.erase(0, 1);
     return decoded;
@@ -42,7 +42,7 @@ Result<Asset> lookup_asset(std::span<const EmbeddedAsset> table, std::string_vie
     for (const auto& candidate : candidates) {
         auto bytes = decompressed_entry(table, candidate);
         if (!bytes) continue;
-        if (candidate.ends_with(".html")) *bytes = bridge::to_valid_utf8(*bytes);
+        if (candidate.ends_with(".html")) *bytes = to_valid_utf8(*bytes);
         std::string mime_type(mime_type_for(*bytes, relative));
         return Asset{std::move(*bytes), std::move(mime_type), std::nullopt};
     }

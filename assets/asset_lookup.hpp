@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "assets/asset_table.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::assets {
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "assets/asset_lookup.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::assets {
 
@@ -31,8 +31,8 @@ Result<void> add_header(Headers& headers, std::string_view name, std::string_vie
 
 std::string_view request_path(std::string_view url) {
     url = url.substr(0, url.find_first_of("?#"));
-    if (!url.starts_with(asset_base_url)) return {};
-    return url.substr(asset_base_url.size());
+    if (!url.starts_with(local_base_url)) return {};
+    return url.substr(local_base_url.size());
 }
 
 Result<HttpResponse> build_response(std::span<const EmbeddedAsset> table, std::string_view path,

@@ -4,14 +4,10 @@
 #include <string_view>
 
 #include "assets/asset_table.hpp"
-#include "shell/http.hpp"
+#include "base/http.hpp"
+#include "base/origin.hpp"
 
 namespace larkspan::assets {
-
-// The private scheme that serves the embedded frontend, and the address under
-// which its pages live.
-inline constexpr std::string_view asset_scheme = "kavra";
-inline constexpr std::string_view asset_base_url = "kavra://localhost";
 
 // Answers one request of the asset scheme. Only the URL is read: the query and
 // fragment are dropped, any other host than "localhost" serves the root, and

@@ -5,19 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "base/text.hpp"
+
 namespace larkspan::assets {
 
 namespace {
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::ranges::equal(text.substr(0, prefix.size()), prefix,
-                              [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
-}
 
 bool is_html_whitespace(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -49,7 +41,7 @@ constexpr std::array html_openings = {
 
 bool opens_with_html(std::string_view text) {
     return std::ranges::any_of(html_openings, [text](std::string_view tag) {
-        return starts_with_ignoring_case(text, tag) && text.size() > tag.size() &&
+        return starts_with_ignoring_ascii_case(text, tag) && text.size() > tag.size() &&
                (text[tag.size()] == ' ' || text[tag.size()] == '>');
     });
 }
@@ -116,8 +108,7 @@ std::string_view mime_type_for_extension(std::string_view path) {
     if (dot == std::string_view::npos) return {};
     const auto extension = name.substr(dot + 1);
     if (extension.empty() || extension.size() > 16) return {};
-    std::string lowered(extension);
-    std::ranges::transform(lowered, lowered.begin(), ascii_lower);
+    const std::string lowered = ascii_lowercase(extension);
     const auto found = std::ranges::lower_bound(extension_types, std::string_view(lowered), {},
                                                 [](const auto& e) { return e.first; });
     if (found == extension_types.end() || found->first != lowered) return {};

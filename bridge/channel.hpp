@@ -12,14 +12,14 @@
 
 #include <boost/json/value.hpp>
 
+#include "base/error.hpp"
 #include "bridge/invoke.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::bridge {
 
 // The page a queued channel payload waits for: a window, the count of the
 // document it shows and that document's origin ("https://host:port", as
-// page_origin() writes it).
+// Origin::serialise() writes it).
 struct ChannelOwner {
     std::string label;
     std::uint64_t document = 0;

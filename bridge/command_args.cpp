@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "opener/command_line.hpp"
+#include "base/text.hpp"
 
 namespace larkspan::bridge {
 
@@ -22,7 +22,7 @@ std::string describe_json_value(const boost::json::value& value) {
             return fmt::format("floating point `{}`", number);
         }
         case boost::json::kind::string:
-            return "string " + opener::quote_text(std::string_view(value.get_string()));
+            return "string " + quote_text(std::string_view(value.get_string()));
         case boost::json::kind::array:
             return "sequence";
         case boost::json::kind::object:

@@ -11,8 +11,8 @@
 
 #include <boost/json/value.hpp>
 
+#include "base/error.hpp"
 #include "bridge/invoke.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::bridge {
 

@@ -4,8 +4,8 @@
 
 #include <boost/url/url_view.hpp>
 
+#include "base/error.hpp"
 #include "bridge/invoke_request.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::bridge {
 

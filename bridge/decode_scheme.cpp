@@ -7,6 +7,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/url/parse.hpp>
 
+#include "base/text.hpp"
 #include "bridge/media_type.hpp"
 #include "bridge/text_rules.hpp"
 

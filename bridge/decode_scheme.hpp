@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/error.hpp"
+#include "base/http.hpp"
 #include "bridge/invoke_request.hpp"
-#include "shell/error.hpp"
-#include "shell/http.hpp"
 
 namespace larkspan::bridge {
 

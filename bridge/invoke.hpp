@@ -11,7 +11,7 @@
 
 #include <boost/json/value.hpp>
 
-#include "shell/http.hpp"
+#include "base/http.hpp"
 
 namespace larkspan::bridge {
 

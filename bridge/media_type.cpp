@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.hpp"
 #include "bridge/text_rules.hpp"
 
 namespace larkspan::bridge {
@@ -70,9 +71,7 @@ std::optional<MediaType> parse_media_type(std::string_view text) {
     std::string essence;
     essence.reserve(type.size() + 1 + subtype.size());
     essence.append(type).append("/").append(subtype);
-    std::ranges::transform(essence, essence.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return MediaType{std::move(essence)};
+    return MediaType{ascii_lowercase(essence)};
 }
 
 }  // namespace larkspan::bridge

@@ -4,13 +4,11 @@
 
 #include <boost/url/parse.hpp>
 
+#include "base/text.hpp"
+
 namespace larkspan::bridge {
 
 namespace {
-
-bool is_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Characters that a path, query or fragment may hold as they are (RFC 3986).
 bool allowed_raw(char c) {
@@ -33,7 +31,8 @@ std::string escape_raw(std::string_view text) {
     bool fragment = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
+        if (c == '%' && i + 2 < text.size() && is_hex_digit(text[i + 1]) &&
+            is_hex_digit(text[i + 2])) {
             out += c;
         } else if (allowed_raw(c) && !(c == '#' && fragment)) {
             fragment = fragment || c == '#';
@@ -55,20 +54,6 @@ std::optional<boost::urls::url> parse_page_url(std::string_view text) {
     const std::string escaped = escape_raw(text);
     if (auto url = boost::urls::parse_uri(escaped); url) return boost::urls::url(*url);
     return std::nullopt;
-}
-
-std::string page_origin(const boost::urls::url_view_base& url) {
-    auto lower = [](std::string_view text) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    };
-    std::string origin = lower(url.scheme());
-    origin.append("://").append(lower(url.encoded_host()));
-    if (url.has_port()) origin.append(":").append(url.port());
-    return origin;
 }
 
 }  // namespace larkspan::bridge

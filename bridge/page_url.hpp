@@ -16,9 +16,4 @@ namespace larkspan::bridge {
 // nullopt only for text that is no absolute URL even then.
 std::optional<boost::urls::url> parse_page_url(std::string_view text);
 
-// The origin of a page URL as one text: the scheme and the host in lower
-// case, "://" between them, and ":" and the port when the URL names one
-// ("kavra://localhost", "http://127.0.0.1:47811").
-std::string page_origin(const boost::urls::url_view_base& url);
-
 }  // namespace larkspan::bridge

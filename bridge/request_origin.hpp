@@ -6,6 +6,8 @@
 #include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "base/origin.hpp"
+
 namespace larkspan::bridge {
 
 // The kind of page a request came from: the shell's own local pages, or a
@@ -22,12 +24,8 @@ struct RequestOrigin {
     bool is_local() const { return kind == Kind::local; }
 };
 
-// The address of the shell's own asset scheme, and the application's base URL
-// when the frontend is a directory.
-inline constexpr std::string_view asset_base_url = "kavra://localhost";
-
-// Local when the page URL has the scheme and host of the asset scheme, or the
-// scheme, host and port of `base_url`; remote otherwise.
+// Local when the page URL has the scheme and host of the local pages
+// (local_base_url), or the origin of `base_url`; remote otherwise.
 RequestOrigin classify_origin(boost::urls::url_view page_url, boost::urls::url_view base_url);
 
 // The origin a request is judged by. The page URL it states (the Origin

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/http.hpp"
 #include "bridge/invoke.hpp"
-#include "shell/http.hpp"
 
 namespace larkspan::bridge {
 

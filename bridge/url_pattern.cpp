@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/origin.hpp"
+#include "base/text.hpp"
+
 namespace larkspan::bridge {
 
 namespace {
@@ -26,13 +29,6 @@ struct Pattern {
 
 bool is_name_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
-std::string lowercase(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 std::optional<ComponentPattern> compile(std::string_view text, char separator) {
@@ -80,18 +76,6 @@ bool matches(const std::optional<ComponentPattern>& pattern, std::string_view te
     return !pattern || matches_from(*pattern, 0, text);
 }
 
-bool is_special_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp" || scheme == "file";
-}
-
-std::string_view default_port(std::string_view scheme) {
-    if (scheme == "http" || scheme == "ws") return "80";
-    if (scheme == "https" || scheme == "wss") return "443";
-    if (scheme == "ftp") return "21";
-    return {};
-}
-
 // Splits the constructor string into its components; nullopt when a
 // component is outside the supported subset.
 std::optional<Pattern> parse(std::string_view text) {
@@ -104,7 +88,7 @@ std::optional<Pattern> parse(std::string_view text) {
         slot = compile(part, separator);
         ok = ok && slot.has_value();
     };
-    set(pattern.protocol, lowercase(text.substr(0, scheme_end)), 0);
+    set(pattern.protocol, ascii_lowercase(text.substr(0, scheme_end)), 0);
 
     std::string_view rest = text.substr(scheme_end + 3);
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
@@ -128,12 +112,13 @@ std::optional<Pattern> parse(std::string_view text) {
                              });
         if (is_port) {
             // A default port is no port, as in the URL it is compared with.
-            const bool is_default = port == default_port(lowercase(text.substr(0, scheme_end)));
+            const bool is_default =
+                is_default_port(ascii_lowercase(text.substr(0, scheme_end)), port);
             set(pattern.port, is_default ? std::string_view() : port, 0);
             authority = authority.substr(0, colon);
         }
     }
-    set(pattern.hostname, lowercase(authority), '.');
+    set(pattern.hostname, ascii_lowercase(authority), '.');
     if (!ok) return std::nullopt;
     return pattern;
 }
@@ -144,14 +129,14 @@ std::optional<bool> url_pattern_matches(std::string_view pattern_text, boost::ur
     const auto pattern = parse(pattern_text);
     if (!pattern) return std::nullopt;
 
-    const std::string scheme = lowercase(url.scheme());
+    const std::string scheme = ascii_lowercase(url.scheme());
     std::string_view port = url.port();
-    if (port == default_port(scheme)) port = {};
+    if (is_default_port(scheme, port)) port = {};
     std::string_view path = url.encoded_path();
     if (path.empty() && is_special_scheme(scheme)) path = "/";
 
     return matches(pattern->protocol, scheme) &&
-           matches(pattern->hostname, lowercase(url.encoded_host())) &&
+           matches(pattern->hostname, ascii_lowercase(url.encoded_host())) &&
            matches(pattern->port, port) && matches(pattern->pathname, path) &&
            matches(pattern->search, url.encoded_query()) &&
            matches(pattern->hash, url.encoded_fragment());

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::bridge {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::config {
 

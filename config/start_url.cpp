@@ -6,11 +6,11 @@
 
 #include <iterator>
 
+#include "base/origin.hpp"
+
 namespace larkspan::config {
 
 namespace {
-
-constexpr std::string_view kAssetRoot = "kavra://localhost";
 
 bool is_web_scheme(std::string_view scheme) {
     return scheme == "http" || scheme == "https";
@@ -67,7 +67,7 @@ std::string app_base_url(const std::optional<std::string>& frontend_location) {
             return std::string(*frontend_location);
         }
     }
-    return std::string(kAssetRoot);
+    return std::string(local_base_url);
 }
 
 Result<std::string> resolve_start_url(const StartUrl& url, std::string_view base_url) {

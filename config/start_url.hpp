@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.hpp"
 #include "config/config.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::config {
 

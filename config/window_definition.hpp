@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,15 +19,8 @@ struct CustomSchemeUrl {
 };
 using StartUrl = std::variant<ExternalUrl, AppPath, CustomSchemeUrl>;
 
-enum class TitleBarStyle { visible, transparent, overlay };
-enum class Theme { light, dark };
-
-struct Rgba {
-    std::uint8_t r, g, b, a;
-};
-
-// One window's settings. Fields without an effect on Linux are not carried;
-// the defaults are the shell's, the `main` values are set in values.cpp.
+// One window's settings: only what the shell and the backend read. The
+// defaults are the shell's, the `main` values are set in values.cpp.
 struct WindowDefinition {
     std::string label = "main";
     bool create = true;
@@ -37,14 +29,11 @@ struct WindowDefinition {
     std::string title = "Kavra App";
 
     std::optional<double> x, y;
-    bool center = false;
     double width = 800;
     double height = 600;
     std::optional<double> min_width, min_height, max_width, max_height;
 
     bool resizable = true;
-    bool maximizable = true;
-    bool minimizable = true;
     bool closable = true;
     bool fullscreen = false;
     bool focus = true;
@@ -54,17 +43,10 @@ struct WindowDefinition {
     bool decorations = true;
     bool always_on_bottom = false;
     bool always_on_top = false;
-    bool visible_on_all_workspaces = false;
     bool skip_taskbar = false;
-    std::optional<Theme> theme;
-    std::optional<Rgba> background_color;
 
     bool drag_drop_enabled = true;
-    bool incognito = false;
-    bool zoom_hotkeys_enabled = false;
-    std::optional<bool> devtools;
     bool javascript_disabled = false;
-    bool use_https_scheme = false;
 };
 
 }  // namespace larkspan::config

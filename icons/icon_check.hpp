@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/error.hpp"
 #include "icons/icon_image.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::icons {
 

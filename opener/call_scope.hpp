@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "bridge/capability_set.hpp"
 #include "bridge/grant.hpp"
 #include "opener/base_directory.hpp"
 #include "opener/scope_entry.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::opener {
 

@@ -12,9 +12,6 @@ namespace larkspan::opener {
 // are not UTF-8 become \xFF.
 std::string quote_command_line(const std::vector<std::string>& argv);
 
-// One word quoted and escaped the same way: "say \"hi\"".
-std::string quote_text(std::string_view text);
-
 // A raw wait status as failure texts show it: "ExitStatus(unix_wait_status(256))".
 std::string wait_status_text(int wait_status);
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/port.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::opener {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/port.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::opener {
 

@@ -7,9 +7,9 @@
 
 #include <boost/json/value.hpp>
 
+#include "base/error.hpp"
 #include "opener/base_directory.hpp"
 #include "opener/desktop.hpp"
-#include "shell/error.hpp"
 #include "shell/extension.hpp"
 #include "shell/shell.hpp"
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "opener/base_directory.hpp"
 #include "opener/call_scope.hpp"
 #include "opener/glob.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::opener {
 

@@ -6,9 +6,9 @@
 
 #include <boost/json/value.hpp>
 
+#include "base/error.hpp"
 #include "opener/base_directory.hpp"
 #include "opener/glob.hpp"
-#include "shell/error.hpp"
 
 namespace larkspan::opener {
 

@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/http.hpp"
 #include "config/window_definition.hpp"
 #include "icons/icon_image.hpp"
-#include "shell/error.hpp"
-#include "shell/http.hpp"
-#include "shell/window_events.hpp"
-
-namespace larkspan::shell {
-struct Menu;
-}
+#include "platform/menu.hpp"
+#include "platform/window_event.hpp"
 
 // The port interface: what the shell needs from a desktop platform. The GTK 3 +
 // WebKitGTK implementation lives in platform/gtk/. Every method runs on the
@@ -179,7 +176,7 @@ class Backend {
     virtual void quit(int status) = 0;
 
     // Installs the application menu; it is drawn in every window built later.
-    virtual Result<void> set_menu(const shell::Menu& menu, MenuActivation on_activate) = 0;
+    virtual Result<void> set_menu(const Menu& menu, MenuActivation on_activate) = 0;
 
     // Builds a window; it reports to `delegate`, which must outlive it.
     virtual Result<std::unique_ptr<Window>> create_window(WindowSpec spec,

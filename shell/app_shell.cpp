@@ -8,7 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "assets/window_origin.hpp"
+#include "base/origin.hpp"
 #include "bridge/document_guard.hpp"
 #include "bridge/event_calls.hpp"
 #include "bridge/page_url.hpp"
@@ -82,7 +82,7 @@ Result<void> AppShell::build_window(const config::WindowDefinition& definition) 
     }
     spec.data_store_name = context_.config.identifier;
     // Capture devices are granted to this origin.
-    spec.service_origin = assets::window_origin(*url);
+    spec.service_origin = Origin::of(*url).serialise();
 
     auto window = backend_.create_window(std::move(spec), *delegate);
     if (!window) return fail("runtime error: failed to create webview: " + window.error().message);

@@ -14,7 +14,7 @@
 #include "bridge/command_args.hpp"
 #include "bridge/grant.hpp"
 #include "bridge/invoke.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::shell {
 

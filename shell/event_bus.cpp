@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "assets/window_origin.hpp"
+#include "base/origin.hpp"
 
 namespace larkspan::shell {
 
@@ -22,7 +22,7 @@ std::vector<EventBus::Group> EventBus::listener_groups(const std::string& webvie
     std::vector<std::string> origins;
     for (const Listener& l : listeners_) {
         if (l.webview_label != webview_label || l.event != event) continue;
-        const std::string origin = assets::window_origin(l.page_url);
+        const std::string origin = Origin::of(l.page_url).serialise();
         const auto found = std::ranges::find(origins, origin);
         if (found == origins.end()) {
             origins.push_back(origin);

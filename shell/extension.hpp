@@ -7,7 +7,7 @@
 #include <boost/json/value.hpp>
 
 #include "shell/command_table.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::shell {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "assets/asset_scheme.hpp"
-#include "assets/window_origin.hpp"
-#include "bridge/bridge_host.hpp"
+#include "base/origin.hpp"
+#include "shell/bridge_host.hpp"
 #include "bridge/page_scripts.hpp"
 #include "config/start_url.hpp"
 
@@ -18,7 +18,7 @@ constexpr const char* kMessageHandler = "ipc";
 constexpr const char* kAssetScheme = "kavra";
 }  // namespace
 
-PageAssembly::PageAssembly(AppShell& shell, bridge::BridgeHost& bridge, std::string request_sender)
+PageAssembly::PageAssembly(AppShell& shell, BridgeHost& bridge, std::string request_sender)
     : shell_(shell),
       bridge_(bridge),
       request_sender_(std::move(request_sender)),
@@ -59,7 +59,7 @@ std::string PageAssembly::asset_origin(const std::string& label) const {
     for (const auto& definition : shell_.context().config.windows) {
         if (definition.label != label) continue;
         if (auto url = config::resolve_start_url(definition.url, base_url_)) {
-            origin = assets::window_origin(*url);
+            origin = Origin::of(*url).serialise();
         }
     }
     return origin;

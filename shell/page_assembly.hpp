@@ -5,11 +5,9 @@
 
 #include "shell/app_shell.hpp"
 
-namespace larkspan::bridge {
-class BridgeHost;
-}
-
 namespace larkspan::shell {
+
+class BridgeHost;
 
 // The product's pages: the bridge's scheme and script message handler
 // ("ipc"), answered by the bridge; the asset scheme ("kavra"), answered from
@@ -18,7 +16,7 @@ namespace larkspan::shell {
 // extension's. The window-level reports go on to the shell.
 class PageAssembly final : public PageServer {
   public:
-    PageAssembly(AppShell& shell, bridge::BridgeHost& bridge, std::string request_sender);
+    PageAssembly(AppShell& shell, BridgeHost& bridge, std::string request_sender);
 
     std::vector<platform::SchemeSpec> schemes() const override;
     std::string message_handler() const override;
@@ -38,7 +36,7 @@ class PageAssembly final : public PageServer {
     std::string asset_origin(const std::string& label) const;
 
     AppShell& shell_;
-    bridge::BridgeHost& bridge_;
+    BridgeHost& bridge_;
     const std::string request_sender_;
     const std::string base_url_;
 };

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "bridge/bridge_host.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/page_scripts.hpp"
 #include "extensions/app_extension.hpp"
@@ -17,6 +16,7 @@
 #include "opener/opener_extension.hpp"
 #include "platform/port.hpp"
 #include "shell/app_shell.hpp"
+#include "shell/bridge_host.hpp"
 #include "shell/default_menu.hpp"
 #include "shell/menu_actions.hpp"
 #include "shell/page_assembly.hpp"
@@ -114,7 +114,7 @@ int run(int argc, char** argv) {
     if (!(*backend)->claim_instance(context.config.identifier)) return 0;
     shell::AppShell shell(std::move(context), extensions, **backend, setup);
     auto channel_queue = std::make_shared<bridge::ChannelDataQueue>();
-    bridge::BridgeHost bridge(shell, builder.invoke_key, channel_queue);
+    shell::BridgeHost bridge(shell, builder.invoke_key, channel_queue);
     shell::PageAssembly pages(shell, bridge, builder.request_sender);
     shell.set_page_server(&pages);
 

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "base/error.hpp"
 #include "bridge/capability_set.hpp"
-#include "shell/error.hpp"
 
-namespace larkspan::bridge {
-class BridgeHost;
-}
 namespace larkspan::shell {
 class AppShell;
+class BridgeHost;
 class ExtensionList;
 }  // namespace larkspan::shell
 
@@ -23,6 +21,6 @@ void extend_capabilities(bridge::CapabilitySet& capabilities);
 // Called once after the built-in extensions are registered and before any
 // set-up step runs. A failure ends start-up with status 101.
 Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
-                                         bridge::BridgeHost& bridge);
+                                         shell::BridgeHost& bridge);
 
 }  // namespace larkspan::app

@@ -6,7 +6,7 @@
 
 namespace larkspan::webview {
 
-namespace we = shell::window_event;
+namespace we = platform::window_event;
 
 std::vector<std::string> paths_from_uri_list(std::string_view uri_list) {
     // The list's lines end with CRLF; comment lines start with "#".

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/window_events.hpp"
+#include "platform/window_event.hpp"
 
 namespace larkspan::webview {
 
@@ -23,7 +23,7 @@ struct DragPoint {
 // What the backend does after one drag step: post the events in order, ask the
 // drag source for its file list, or tell it the drop succeeded.
 struct DragSteps {
-    std::vector<shell::WindowEvent> events;
+    std::vector<platform::WindowEvent> events;
     bool request_paths = false;
     bool finish_drop = false;
 };

@@ -44,7 +44,7 @@ void extend_capabilities(bridge::CapabilitySet& capabilities) {
 }
 
 Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
-                                         bridge::BridgeHost&) {
+                                         shell::BridgeHost&) {
     return extensions.add_initialised(std::make_unique<BenchExtension>(), shell,
                                       shell.context().config.plugins);
 }

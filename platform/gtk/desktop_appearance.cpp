@@ -142,9 +142,9 @@ void DesktopAppearance::apply(GVariant* value) {
          ++depth) {
         inner.reset(g_variant_get_variant(inner.get()));
     }
-    std::optional<shell::ColorScheme> scheme;
+    std::optional<platform::ColorScheme> scheme;
     if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32)) {
-        scheme = shell::color_scheme_from_portal(g_variant_get_uint32(inner.get()));
+        scheme = platform::color_scheme_from_portal(g_variant_get_uint32(inner.get()));
     }
     if (!scheme) return;
 
@@ -153,7 +153,7 @@ void DesktopAppearance::apply(GVariant* value) {
     gboolean current = FALSE;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
     if (!toolkit_default_) toolkit_default_ = current != FALSE;
-    const bool dark = shell::prefer_dark(*scheme, *toolkit_default_);
+    const bool dark = platform::prefer_dark(*scheme, *toolkit_default_);
     // Only a real change: every set notifies, and the page hears of each one.
     if (dark != (current != FALSE)) {
         g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);

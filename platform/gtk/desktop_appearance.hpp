@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/glib_ptr.hpp"
-#include "shell/color_scheme.hpp"
+#include "platform/color_scheme.hpp"
 
 namespace larkspan::platform::gtk {
 

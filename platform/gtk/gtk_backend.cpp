@@ -13,7 +13,7 @@
 #include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/port.hpp"
-#include "shell/key_routing.hpp"
+#include "webview/key_routing.hpp"
 
 namespace larkspan::platform {
 
@@ -70,11 +70,11 @@ struct ActivatedKey {
     GdkModifierType modifiers{};
 };
 
-std::vector<ActivatedKey> parse_shortcuts(const std::vector<shell::Shortcut>& shortcuts) {
+std::vector<ActivatedKey> parse_shortcuts(const std::vector<platform::Shortcut>& shortcuts) {
     std::vector<ActivatedKey> keys;
     for (const auto& shortcut : shortcuts) {
         ActivatedKey key;
-        gtk_accelerator_parse(shell::gtk_accelerator(shortcut).c_str(), &key.keyval,
+        gtk_accelerator_parse(platform::gtk_accelerator(shortcut).c_str(), &key.keyval,
                               &key.modifiers);
         if (key.keyval != 0) keys.push_back(key);
     }
@@ -193,10 +193,10 @@ class GtkBackend final : public Backend {
         }
     }
 
-    Result<void> set_menu(const shell::Menu& menu, MenuActivation on_activate) override {
+    Result<void> set_menu(const platform::Menu& menu, MenuActivation on_activate) override {
         menu_ = &menu;
         on_menu_ = std::move(on_activate);
-        page_first_keys_ = parse_shortcuts(shell::page_first_shortcuts(menu));
+        page_first_keys_ = parse_shortcuts(webview::page_first_shortcuts(menu));
         return {};
     }
 
@@ -245,7 +245,7 @@ class GtkBackend final : public Backend {
     bool started_ = false;
     bool quitting_ = false;
     bool stopped_ = false;
-    const shell::Menu* menu_ = nullptr;
+    const platform::Menu* menu_ = nullptr;
     MenuActivation on_menu_;
     std::vector<ActivatedKey> page_first_keys_;
     std::unique_ptr<WebContext> context_;

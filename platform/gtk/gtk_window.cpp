@@ -4,14 +4,14 @@
 
 #include <gdk/gdkwayland.h>
 
-#include "assets/window_origin.hpp"
+#include "base/origin.hpp"
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/web_view_drag.hpp"
 #include "platform/gtk/web_view_setup.hpp"
 
 namespace larkspan::platform::gtk {
 
-namespace we = shell::window_event;
+namespace we = platform::window_event;
 
 namespace {
 
@@ -113,7 +113,7 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
     context_.attach(web_view_, label_, delegate_);
     if (spec.definition->drag_drop_enabled) {
         drag_ = std::make_unique<WebViewDrag>(
-            web_view_, [this](const shell::WindowEvent& event) { emit(event); });
+            web_view_, [this](const platform::WindowEvent& event) { emit(event); });
     }
 
     if (!spec.message_handler.empty()) {
@@ -156,8 +156,8 @@ void GtkShellWindow::build_web_view(const WindowSpec& spec) {
         web_view_, "notify::uri",
         +[](GObject*, GParamSpec*, GtkShellWindow* self) {
             std::string uri = self->current_url();
-            const std::string origin = assets::window_origin(uri);
-            if (origin == assets::window_origin(self->document_url_)) {
+            const std::string origin = Origin::of(uri).serialise();
+            if (origin == Origin::of(self->document_url_).serialise()) {
                 self->document_url_ = std::move(uri);
             }
         },
@@ -276,7 +276,7 @@ void GtkShellWindow::connect_window_signals() {
         connect(gtk_settings_get_default(), "notify::gtk-theme-name", on_theme, this));
 }
 
-void GtkShellWindow::emit(const shell::WindowEvent& event) {
+void GtkShellWindow::emit(const platform::WindowEvent& event) {
     delegate_.on_window_event(label_, event);
 }
 

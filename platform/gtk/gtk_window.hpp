@@ -47,7 +47,7 @@ class GtkShellWindow final : public Window {
   private:
     void build_web_view(const WindowSpec& spec);
     void connect_window_signals();
-    void emit(const shell::WindowEvent& event);
+    void emit(const platform::WindowEvent& event);
     // The web view's URI: the target of a navigation as soon as it starts.
     std::string current_url() const;
     double scale() const;

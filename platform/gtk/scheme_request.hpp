@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/glib_ptr.hpp"
-#include "shell/error.hpp"
-#include "shell/http.hpp"
+#include "base/error.hpp"
+#include "base/http.hpp"
 
 namespace larkspan::platform::gtk {
 

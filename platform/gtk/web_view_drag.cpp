@@ -12,7 +12,7 @@ namespace larkspan::platform::gtk {
 
 struct WebViewDrag::State {
     WebKitWebView* view = nullptr;
-    std::function<void(const shell::WindowEvent&)> emit;
+    std::function<void(const platform::WindowEvent&)> emit;
     webview::DragTracker tracker;
     GtkTargetList* file_targets = gtk_target_list_new(nullptr, 0);
     // GTK sends a leave right before every drop; a leave is reported only when
@@ -116,7 +116,7 @@ void on_leave(GtkWidget* widget, GdkDragContext* context, guint, DragHandling* s
 
 }  // namespace
 
-WebViewDrag::WebViewDrag(WebKitWebView* view, std::function<void(const shell::WindowEvent&)> emit)
+WebViewDrag::WebViewDrag(WebKitWebView* view, std::function<void(const platform::WindowEvent&)> emit)
     : state_(std::make_unique<State>()) {
     DragHandling* self = state_.get();
     self->view = view;

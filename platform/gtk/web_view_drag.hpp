@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/window_events.hpp"
+#include "platform/window_event.hpp"
 
 namespace larkspan::platform::gtk {
 
@@ -17,7 +17,7 @@ namespace larkspan::platform::gtk {
 // `emit` refers to goes away.
 class WebViewDrag {
   public:
-    WebViewDrag(WebKitWebView* view, std::function<void(const shell::WindowEvent&)> emit);
+    WebViewDrag(WebKitWebView* view, std::function<void(const platform::WindowEvent&)> emit);
     WebViewDrag(const WebViewDrag&) = delete;
     WebViewDrag& operator=(const WebViewDrag&) = delete;
     ~WebViewDrag();

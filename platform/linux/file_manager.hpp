@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::platform::linux_desktop {
 

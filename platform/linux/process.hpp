@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/error.hpp"
+#include "base/error.hpp"
 
 namespace larkspan::platform::linux_desktop {
 

@@ -6,7 +6,7 @@ namespace larkspan::app {
 void extend_capabilities(bridge::CapabilitySet&) {}
 
 Result<void> register_variant_extensions(shell::ExtensionList&, shell::AppShell&,
-                                         bridge::BridgeHost&) {
+                                         shell::BridgeHost&) {
     return {};
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/http.hpp"
 #include "bridge/decode_scheme.hpp"
 #include "bridge/scheme_answer.hpp"
-#include "shell/http.hpp"
 
 namespace {
 

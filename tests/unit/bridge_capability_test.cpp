@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
 
+#include "base/origin.hpp"
 #include "bridge/capability_set.hpp"
 #include "bridge/check_access.hpp"
 #include "bridge/glob.hpp"
@@ -202,7 +203,7 @@ class BridgeCheckAccessProduct : public testing::TestWithParam<AccessCase> {};
 TEST_P(BridgeCheckAccessProduct, DecidesByNameLabelAndOrigin) {
     static const CapabilitySet caps = make_capability_set();
     const AccessCase& c = GetParam();
-    const RequestOrigin origin = classify_origin(url(c.page_url), url(asset_base_url));
+    const RequestOrigin origin = classify_origin(url(c.page_url), url(local_base_url));
     const auto grants = check_access(caps, c.command, c.window, c.webview, origin);
     ASSERT_EQ(grants.has_value(), c.allowed);
     if (grants) {

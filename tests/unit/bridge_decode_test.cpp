@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
 
+#include "base/text.hpp"
 #include "bridge/decode_message.hpp"
 #include "bridge/decode_scheme.hpp"
 #include "bridge/scheme_answer.hpp"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/origin.hpp"
 #include "bridge/page_url.hpp"
 #include "bridge/request_origin.hpp"
 
@@ -67,7 +68,7 @@ TEST(BridgePageUrl, OriginIsSchemeHostAndPortInLowerCase) {
     for (const auto& [text, origin] : cases) {
         const auto url = parse_page_url(text);
         ASSERT_TRUE(url.has_value()) << text;
-        EXPECT_EQ(page_origin(*url), origin) << text;
+        EXPECT_EQ(Origin::of(*url).serialise(), origin) << text;
     }
 }
 

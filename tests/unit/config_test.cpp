@@ -28,11 +28,9 @@ TEST(ConfigValues, MainWindowDefinition) {
     EXPECT_FALSE(main.max_width);
     EXPECT_FALSE(main.max_height);
     EXPECT_FALSE(main.x);
-    EXPECT_FALSE(main.center);
     EXPECT_TRUE(main.resizable);
     EXPECT_TRUE(main.decorations);
     EXPECT_TRUE(main.drag_drop_enabled);
-    EXPECT_FALSE(main.incognito);
     ASSERT_TRUE(main.user_agent);
     EXPECT_EQ(*main.user_agent, kUserAgent);
     EXPECT_EQ(main.user_agent->size(), 98u);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/color_scheme.hpp"
+#include "platform/color_scheme.hpp"
 #include "webview/spelling.hpp"
 
 namespace larkspan {
@@ -32,17 +32,17 @@ TEST(SpellingLanguages, FromTheLocaleNamesTheToolkitLists) {
 }
 
 TEST(ColorScheme, PortalNumbersAndWhatTheToolkitFlagBecomes) {
-    using shell::ColorScheme;
-    EXPECT_EQ(shell::color_scheme_from_portal(0), ColorScheme::no_preference);
-    EXPECT_EQ(shell::color_scheme_from_portal(1), ColorScheme::prefer_dark);
-    EXPECT_EQ(shell::color_scheme_from_portal(2), ColorScheme::prefer_light);
+    using platform::ColorScheme;
+    EXPECT_EQ(platform::color_scheme_from_portal(0), ColorScheme::no_preference);
+    EXPECT_EQ(platform::color_scheme_from_portal(1), ColorScheme::prefer_dark);
+    EXPECT_EQ(platform::color_scheme_from_portal(2), ColorScheme::prefer_light);
     for (std::uint32_t bad : {3u, 7u, 0xffffffffu}) {
-        EXPECT_FALSE(shell::color_scheme_from_portal(bad).has_value()) << bad;
+        EXPECT_FALSE(platform::color_scheme_from_portal(bad).has_value()) << bad;
     }
     for (bool toolkit : {false, true}) {
-        EXPECT_TRUE(shell::prefer_dark(ColorScheme::prefer_dark, toolkit));
-        EXPECT_FALSE(shell::prefer_dark(ColorScheme::prefer_light, toolkit));
-        EXPECT_EQ(shell::prefer_dark(ColorScheme::no_preference, toolkit), toolkit);
+        EXPECT_TRUE(platform::prefer_dark(ColorScheme::prefer_dark, toolkit));
+        EXPECT_FALSE(platform::prefer_dark(ColorScheme::prefer_light, toolkit));
+        EXPECT_EQ(platform::prefer_dark(ColorScheme::no_preference, toolkit), toolkit);
     }
 }
 

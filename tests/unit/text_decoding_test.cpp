@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/brotli_decompress.hpp"
-#include "bridge/text_rules.hpp"
+#include "base/text.hpp"
 #include "tests/unit/assets_test_support.hpp"
 
 namespace larkspan::assets {
@@ -27,7 +27,7 @@ TEST(AssetsPercentDecode, DecodesEscapesAndKeepsMalformedOnes) {
         {"%2541", "%41"},  // decoded once only
     };
     for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(bridge::percent_decode(input), expected) << input;
+        EXPECT_EQ(percent_decode(input), expected) << input;
     }
 }
 
@@ -53,7 +53,7 @@ TEST(AssetsRepairUtf8, ReplacesEachMaximalInvalidSubsequenceOnce) {
         {std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
     };
     for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(bridge::to_valid_utf8(input), expected) << ::testing::PrintToString(input);
+        EXPECT_EQ(to_valid_utf8(input), expected) << ::testing::PrintToString(input);
     }
 }
 

@@ -9,7 +9,7 @@
 namespace larkspan::webview {
 namespace {
 
-namespace we = shell::window_event;
+namespace we = platform::window_event;
 using Paths = std::vector<std::string>;
 
 TEST(WebviewDragUriList, KeepsLocalFilePathsDecodedToRawBytes) {

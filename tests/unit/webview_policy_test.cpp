@@ -203,10 +203,9 @@ TEST(WebviewEngineSettings, FixedTableWithScriptsFromTheDefinition) {
     EXPECT_FALSE(settings.mock_capture_devices);
 
     definition.javascript_disabled = true;
-    definition.devtools = true;
     const EngineSettings changed = engine_settings(definition, true);
     EXPECT_FALSE(changed.javascript_enabled);
-    // The inspector stays out even when a definition asks for it.
+    // The inspector stays out whatever the definition says.
     EXPECT_FALSE(changed.developer_extras);
     EXPECT_TRUE(changed.mock_capture_devices);
 }

@@ -31,9 +31,9 @@
 #include <boost/json/string.hpp>
 
 #include "bridge/answer_script.hpp"
-#include "bridge/bridge_host.hpp"
 #include "bridge/channel.hpp"
 #include "shell/app_shell.hpp"
+#include "shell/bridge_host.hpp"
 #include "src/variant.hpp"
 
 namespace larkspan::app {
@@ -128,7 +128,7 @@ Result<std::uint32_t> optional_u32(const boost::json::object& args, std::string_
 
 class E2eExtension final : public shell::Extension {
   public:
-    explicit E2eExtension(bridge::BridgeHost& bridge) : bridge_(bridge) {
+    explicit E2eExtension(shell::BridgeHost& bridge) : bridge_(bridge) {
         using bridge::Answer;
         using shell::Invocation;
         using shell::Shell;
@@ -201,7 +201,7 @@ class E2eExtension final : public shell::Extension {
         });
     }
 
-    bridge::BridgeHost& bridge_;
+    shell::BridgeHost& bridge_;
 };
 
 // Test control of the main window. When LARKSPAN_E2E_CONTROL names a FIFO,
@@ -316,7 +316,7 @@ void extend_capabilities(bridge::CapabilitySet& capabilities) {
 }
 
 Result<void> register_variant_extensions(shell::ExtensionList& extensions, shell::AppShell& shell,
-                                         bridge::BridgeHost& bridge) {
+                                         shell::BridgeHost& bridge) {
     WindowControl::start_from_environment();
     return extensions.add_initialised(std::make_unique<E2eExtension>(bridge), shell,
                                       shell.context().config.plugins);

@@ -1,9 +1,14 @@
-#include "shell/key_routing.hpp"
+#include "webview/key_routing.hpp"
 
 #include <algorithm>
 #include <array>
 
-namespace larkspan::shell {
+namespace larkspan::webview {
+
+using platform::Menu;
+using platform::MenuItem;
+using platform::Shortcut;
+using platform::Submenu;
 
 namespace {
 
@@ -49,4 +54,4 @@ std::vector<Shortcut> page_first_shortcuts(const Menu& menu) {
     return shortcuts;
 }
 
-}  // namespace larkspan::shell
+}  // namespace larkspan::webview

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace larkspan::shell {
+namespace larkspan::platform {
 
 // The desktop's light or dark preference, as the settings portal publishes it
 // under org.freedesktop.appearance color-scheme.
@@ -16,4 +16,4 @@ std::optional<ColorScheme> color_scheme_from_portal(std::uint32_t value);
 // has one, else the value the user's own toolkit settings gave at start.
 bool prefer_dark(ColorScheme scheme, bool toolkit_default);
 
-}  // namespace larkspan::shell
+}  // namespace larkspan::platform

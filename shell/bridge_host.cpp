@@ -1,4 +1,4 @@
-#include "bridge/bridge_host.hpp"
+#include "shell/bridge_host.hpp"
 
 #include <cstdio>
 
@@ -7,6 +7,7 @@
 #include <boost/json/string.hpp>
 #include <boost/url/parse.hpp>
 
+#include "base/origin.hpp"
 #include "bridge/answer_script.hpp"
 #include "bridge/decode_message.hpp"
 #include "bridge/decode_scheme.hpp"
@@ -19,9 +20,12 @@
 #include "config/start_url.hpp"
 #include "shell/app_shell.hpp"
 
-namespace larkspan::bridge {
+namespace larkspan::shell {
 
-BridgeHost::BridgeHost(shell::AppShell& shell, std::string invoke_key,
+// The shell side of the bridge speaks the bridge protocol throughout.
+using namespace bridge;
+
+BridgeHost::BridgeHost(AppShell& shell, std::string invoke_key,
                        std::shared_ptr<ChannelDataQueue> channel_queue)
     : shell_(shell),
       invoke_key_(std::move(invoke_key)),
@@ -171,7 +175,7 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
         respond(Answer::error(rejected->message));
     } else if (std::holds_alternative<route::ChannelFetch>(route)) {
         const ChannelOwner requester{label, shell_.document_generation(label),
-                                     page_origin(request.page_url)};
+                                     Origin::of(request.page_url).serialise()};
         auto data = fetch_channel_data(*channel_queue_, request.headers, requester);
         respond(data ? std::move(*data) : Answer::error(data.error().message));
     } else {
@@ -197,7 +201,7 @@ Channel BridgeHost::make_channel(const std::string& label,
                                  const boost::urls::url_view_base& page_url,
                                  std::uint32_t callback) {
     Asker asker{shell_.document_generation(label), boost::urls::url(page_url)};
-    ChannelOwner owner{label, asker.document, page_origin(page_url)};
+    ChannelOwner owner{label, asker.document, Origin::of(page_url).serialise()};
     return Channel(
         callback, channel_queue_,
         [this, label, asker = std::move(asker)](std::string script) {
@@ -206,4 +210,4 @@ Channel BridgeHost::make_channel(const std::string& label,
         std::move(owner));
 }
 
-}  // namespace larkspan::bridge
+}  // namespace larkspan::shell

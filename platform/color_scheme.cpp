@@ -1,6 +1,6 @@
-#include "shell/color_scheme.hpp"
+#include "platform/color_scheme.hpp"
 
-namespace larkspan::shell {
+namespace larkspan::platform {
 
 std::optional<ColorScheme> color_scheme_from_portal(std::uint32_t value) {
     switch (value) {
@@ -27,4 +27,4 @@ bool prefer_dark(ColorScheme scheme, bool toolkit_default) {
     return toolkit_default;
 }
 
-}  // namespace larkspan::shell
+}  // namespace larkspan::platform

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/menu.hpp"
+#include "platform/menu.hpp"
 
-namespace larkspan::shell {
+namespace larkspan::webview {
 
 // Who sees a menu shortcut first while a web view has the keyboard focus.
 enum class KeyRoute {
@@ -26,6 +26,6 @@ bool binds_shortcut(std::string_view action);
 
 // The shortcuts that the focused page sees first: those of the menu's items
 // whose route is page_first and that are bound to a key.
-std::vector<Shortcut> page_first_shortcuts(const Menu& menu);
+std::vector<platform::Shortcut> page_first_shortcuts(const platform::Menu& menu);
 
-}  // namespace larkspan::shell
+}  // namespace larkspan::webview

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "shell/default_menu.hpp"
-#include "shell/key_routing.hpp"
+#include "webview/key_routing.hpp"
 
 namespace larkspan::shell {
 namespace {
+
+using webview::binds_shortcut;
+using webview::key_route;
+using webview::KeyRoute;
+using webview::page_first_shortcuts;
 
 TEST(KeyRouting, EditingKeysGoToThePageFirstAndTheShellKeepsItsOwn) {
     const std::vector<std::pair<std::string, KeyRoute>> cases = {

@@ -13,10 +13,8 @@
 #include "platform/port.hpp"
 
 namespace larkspan::shell {
-class AppShell;
-}
 
-namespace larkspan::bridge {
+class AppShell;
 
 // "message is larger than {} bytes": a posted message over `limit`.
 std::string message_too_large(std::size_t limit);
@@ -25,8 +23,8 @@ std::string message_too_large(std::size_t limit);
 // invoke key and the permissions, dispatches, and delivers the answers.
 class BridgeHost {
   public:
-    BridgeHost(shell::AppShell& shell, std::string invoke_key,
-               std::shared_ptr<ChannelDataQueue> channel_queue);
+    BridgeHost(AppShell& shell, std::string invoke_key,
+               std::shared_ptr<bridge::ChannelDataQueue> channel_queue);
 
     // The "ipc" scheme of window `label`.
     // The key is compared before the body is read; a body over
@@ -41,10 +39,11 @@ class BridgeHost {
 
     // A channel whose messages are evaluated in the page of window `label`
     // that asked for it from `page_url`, while that page is shown.
-    Channel make_channel(const std::string& label, const boost::urls::url_view_base& page_url,
-                         std::uint32_t callback);
+    bridge::Channel make_channel(const std::string& label,
+                                 const boost::urls::url_view_base& page_url,
+                                 std::uint32_t callback);
     // The payloads that channels of every window have queued for fetching.
-    const ChannelDataQueue& channel_queue() const { return *channel_queue_; }
+    const bridge::ChannelDataQueue& channel_queue() const { return *channel_queue_; }
 
   private:
     // Messages up to this size are decoded before their key is compared, so
@@ -54,7 +53,7 @@ class BridgeHost {
 
     bool may_carry_key(std::string_view message) const;
     void note_wrong_key();
-    void handle(const std::string& label, InvokeRequest request, Responder respond);
+    void handle(const std::string& label, bridge::InvokeRequest request, bridge::Responder respond);
     // Runs `task` on the main thread: now when already there, else in the next loop turn.
     void on_main_thread(std::function<void()> task);
     // A page that asked for something: the window's document count when it
@@ -68,12 +67,12 @@ class BridgeHost {
     void evaluate(const std::string& label, std::string script,
                   std::optional<Asker> asker = std::nullopt);
 
-    shell::AppShell& shell_;
+    AppShell& shell_;
     const std::string invoke_key_;
-    std::shared_ptr<ChannelDataQueue> channel_queue_;
+    std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
     std::string base_url_;
     std::thread::id main_thread_;
-    WrongKeyLog wrong_key_log_;
+    bridge::WrongKeyLog wrong_key_log_;
 };
 
-}  // namespace larkspan::bridge
+}  // namespace larkspan::shell

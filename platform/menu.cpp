@@ -1,4 +1,4 @@
-#include "shell/menu.hpp"
+#include "platform/menu.hpp"
 
 #include <array>
 #include <atomic>
@@ -6,7 +6,7 @@
 
 #include <glib.h>
 
-namespace larkspan::shell {
+namespace larkspan::platform {
 
 namespace {
 
@@ -159,4 +159,4 @@ MenuItem make_standard_item(StandardItemKind kind, std::string_view app_name,
     return item;
 }
 
-}  // namespace larkspan::shell
+}  // namespace larkspan::platform
