@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <boost/url/url.hpp>
 
@@ -22,7 +21,10 @@ namespace larkspan::bridge {
 std::string message_too_large(std::size_t limit);
 
 // The shell side of the bridge: takes requests from both routes, checks the
-// invoke key and the permissions, dispatches, and delivers the answers.
+// invoke key and the permissions, dispatches, and delivers the answers. Its
+// entry points run on the UI thread; answers and channel messages may come
+// from any thread and are carried there. It must outlive the shell's worker
+// pool (AppShell::exit_sequence joins it).
 class BridgeHost {
   public:
     BridgeHost(shell::AppShell& shell, std::string invoke_key,
@@ -55,8 +57,8 @@ class BridgeHost {
     bool may_carry_key(std::string_view message) const;
     void note_wrong_key();
     void handle(const std::string& label, InvokeRequest request, Responder respond);
-    // Runs `task` on the main thread: now when already there, else in the next loop turn.
-    void on_main_thread(std::function<void()> task);
+    // A responder whose `deliver` runs on the UI thread, wherever it is called.
+    Responder responder(Responder::Deliver deliver);
     // A page that asked for something: the window's document count when it
     // asked, and the URL it asked from.
     struct Asker {
@@ -64,7 +66,7 @@ class BridgeHost {
         boost::urls::url page_url;
     };
     // Evaluates in the window's page; with `asker`, only while that page is
-    // still the one shown.
+    // still the one shown. UI thread only.
     void evaluate(const std::string& label, std::string script,
                   std::optional<Asker> asker = std::nullopt);
 
@@ -72,7 +74,6 @@ class BridgeHost {
     const std::string invoke_key_;
     std::shared_ptr<ChannelDataQueue> channel_queue_;
     std::string base_url_;
-    std::thread::id main_thread_;
     WrongKeyLog wrong_key_log_;
 };
 

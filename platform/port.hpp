@@ -151,7 +151,8 @@ class Backend {
     virtual void quit(int status) = 0;
 
     // Installs the application menu; it is drawn in every window built later.
-    virtual Result<void> set_menu(const shell::Menu& menu, MenuActivation on_activate) = 0;
+    // The backend keeps its own copy.
+    virtual Result<void> set_menu(shell::Menu menu, MenuActivation on_activate) = 0;
 
     virtual Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
                                                           WindowCallbacks callbacks) = 0;

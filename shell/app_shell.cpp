@@ -9,6 +9,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "assets/window_origin.hpp"
+#include "base/ui_thread.hpp"
 #include "bridge/document_guard.hpp"
 #include "bridge/page_url.hpp"
 #include "config/labels.hpp"
@@ -35,6 +36,11 @@ AppShell::AppShell(Context context, ExtensionList& extensions, platform::Backend
       setup_(std::move(setup)) {}
 
 AppShell::~AppShell() {
+    join_workers();
+}
+
+void AppShell::join_workers() {
+    // Tasks still running finish here; what they post to the loop is never run.
     if (pool_) pool_->join();
 }
 
@@ -51,14 +57,15 @@ void AppShell::spawn(std::function<void()> task) {
 }
 
 bridge::ScopeLists AppShell::global_scope(std::string_view extension) const {
-    std::lock_guard lock(capability_lock_);
-    auto found = context_.capabilities.global_scopes.find(std::string(extension));
-    if (found == context_.capabilities.global_scopes.end()) return {};
-    return found->second;
+    return read_capabilities([&](const bridge::CapabilitySet& capabilities) -> bridge::ScopeLists {
+        auto found = capabilities.global_scopes.find(std::string(extension));
+        if (found == capabilities.global_scopes.end()) return {};
+        return found->second;
+    });
 }
 
 Result<void> AppShell::start() {
-    setup_done_ = true;
+    LARKSPAN_ASSERT_UI_THREAD();
     for (const auto& definition : context_.config.windows) {
         if (!definition.create) continue;
         if (auto built = build_window(definition); !built) return built;
@@ -129,6 +136,7 @@ platform::WindowCallbacks AppShell::callbacks_for(const std::string& label) {
 }
 
 void AppShell::on_window_event(const std::string& label, const WindowEvent& event) {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (quitting_) return;
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
@@ -161,21 +169,25 @@ void AppShell::window_destroyed(const std::string& label) {
 }
 
 void AppShell::request_close(const std::string& label) {
+    LARKSPAN_ASSERT_UI_THREAD();
     on_window_event(label, window_event::CloseRequested{});
 }
 
 void AppShell::quit() {
+    LARKSPAN_ASSERT_UI_THREAD();
     quitting_ = true;
     backend_.quit(0);
 }
 
 void AppShell::reopen() {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (quitting_) return;
     extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::reopen); });
     if (auto* target = active_window()) target->present();
 }
 
 void AppShell::web_process_terminated(const std::string& label) {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (quitting_) return;
     auto found = windows_.find(label);
     if (found == windows_.end() || found->second.reload_pending) return;
@@ -200,29 +212,37 @@ void AppShell::web_process_terminated(const std::string& label) {
 }
 
 void AppShell::exit_sequence() {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (exited_) return;
     exited_ = true;
+    // The workers go first: their tasks hold answers for pages and channels
+    // that refer to the bridge and to this shell.
+    join_workers();
     extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::exit); });
     for (auto& [label, table] : resources_) table.clear();
     windows_.clear();
 }
 
 void AppShell::abandon_windows() {
+    LARKSPAN_ASSERT_UI_THREAD();
     for (auto& [label, open] : windows_) (void)open.native.release();
     windows_.clear();
 }
 
 platform::Window* AppShell::window(const std::string& label) {
+    LARKSPAN_ASSERT_UI_THREAD();
     auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second.native.get();
 }
 
 platform::Window* AppShell::active_window() {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (auto* focused = window(focused_label_)) return focused;
     return windows_.empty() ? nullptr : windows_.begin()->second.native.get();
 }
 
 void AppShell::emit_to_window(const std::string& label, const PageEvent& event) {
+    LARKSPAN_ASSERT_UI_THREAD();
     auto* target = window(label);
     if (!target) return;
     // Like answers, events run only in a page of the origin that listens: the
@@ -237,6 +257,7 @@ void AppShell::emit_to_window(const std::string& label, const PageEvent& event) 
 }
 
 void AppShell::emit_to_all(const PageEvent& event) {
+    LARKSPAN_ASSERT_UI_THREAD();
     for (const auto& [label, open] : windows_) emit_to_window(label, event);
 }
 

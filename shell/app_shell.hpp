@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/ui_thread.hpp"
 #include "platform/port.hpp"
 #include "shell/crash_backoff.hpp"
 #include "shell/event_bus.hpp"
@@ -53,19 +54,28 @@ class AppShell final : public Shell {
     bridge::ScopeLists global_scope(std::string_view extension) const override;
     Extension* find_extension(std::string_view name) override { return extensions_.find(name); }
 
-    void set_routes(PageRoutes routes) { routes_ = std::move(routes); }
-    EventBus& events() { return events_; }
+    void set_routes(PageRoutes routes) {
+        LARKSPAN_ASSERT_UI_THREAD();
+        routes_ = std::move(routes);
+    }
+    EventBus& events() {
+        LARKSPAN_ASSERT_UI_THREAD();
+        return events_;
+    }
     ExtensionList& extensions() { return extensions_; }
     platform::Backend& backend() { return backend_; }
-    std::mutex& capability_lock() const { return capability_lock_; }
     // Counts the documents a window has shown; answers meant for an older
     // document are dropped rather than delivered to its successor.
     std::uint64_t document_generation(const std::string& label) const {
+        LARKSPAN_ASSERT_UI_THREAD();
         auto found = generations_.find(label);
         return found == generations_.end() ? 0 : found->second;
     }
     // Resources that the pages of a window created.
-    ResourceTable& resources(const std::string& label) { return resources_[label]; }
+    ResourceTable& resources(const std::string& label) {
+        LARKSPAN_ASSERT_UI_THREAD();
+        return resources_[label];
+    }
 
     // The start run event: builds the configured windows, then runs the setup step.
     Result<void> start();
@@ -82,8 +92,15 @@ class AppShell final : public Shell {
     // The web content process of the window `label` died: reload its page,
     // after a growing wait when it keeps dying.
     void web_process_terminated(const std::string& label);
-    // Runs after the loop has stopped: exit run event, resource tables cleared.
+    // Runs after the loop has stopped: the worker pool is joined, then the exit
+    // run event, resource tables cleared, windows destroyed. Whatever the
+    // workers' tasks refer to (the bridge, extensions, this shell) must live
+    // until this has run.
     void exit_sequence();
+    // Waits for the tasks handed to spawn() to end. Any later spawn() starts a
+    // new pool. Called by exit_sequence(); call it directly on a path that
+    // does not reach it.
+    void join_workers();
     // The display is gone and the process is about to end: the windows can
     // no longer be taken down, so they are let go without being destroyed.
     void abandon_windows();
@@ -118,11 +135,9 @@ class AppShell final : public Shell {
     std::map<std::string, std::uint64_t> generations_;
     std::map<std::string, OpenWindow> windows_;
     std::string focused_label_;
-    bool setup_done_ = false;
     bool quitting_ = false;
     bool exited_ = false;
 
-    mutable std::mutex capability_lock_;
     std::once_flag pool_once_;
     std::unique_ptr<boost::asio::thread_pool> pool_;
 };

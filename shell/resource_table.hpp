@@ -37,7 +37,7 @@ public:
         return entries_.size();
     }
 
-private:
+  private:
     std::uint32_t next_ = 1;
     std::map<std::uint32_t, std::shared_ptr<void>> entries_;
 };

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,17 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    // The Application context: immutable after start-up, shared without locks.
+    // The Application context: immutable after start-up, shared without locks,
+    // except for its capability set, which is read under read_capabilities().
     virtual const Context& context() const = 0;
+
+    // Runs `read` on the capability set with its lock held and returns what it
+    // returns. Every reader of the capability set goes through here. Any thread.
+    template <class Read>
+    decltype(auto) read_capabilities(Read&& read) const {
+        std::lock_guard lock(capability_lock_);
+        return std::forward<Read>(read)(context().capabilities);
+    }
 
     // Runs `task` on the main thread in a later loop turn. Any thread.
     virtual void post(std::function<void()> task) = 0;
@@ -32,6 +42,9 @@ public:
 
     // The first registered extension with this name, or null.
     virtual Extension* find_extension(std::string_view name) = 0;
+
+  private:
+    mutable std::mutex capability_lock_;
 };
 
 }  // namespace larkspan::shell
