@@ -97,8 +97,8 @@ class AppShell final : public Shell {
     // workers' tasks refer to (the bridge, extensions, this shell) must live
     // until this has run.
     void exit_sequence();
-    // Waits for the tasks handed to spawn() to end. Any later spawn() starts a
-    // new pool. Called by exit_sequence(); call it directly on a path that
+    // Waits for the tasks handed to spawn() to end; a task handed over later
+    // never runs. Called by exit_sequence(); call it directly on a path that
     // does not reach it.
     void join_workers();
     // The display is gone and the process is about to end: the windows can

@@ -23,10 +23,11 @@ public:
     // except for its capability set, which is read under read_capabilities().
     virtual const Context& context() const = 0;
 
-    // Runs `read` on the capability set with its lock held and returns what it
-    // returns. Every reader of the capability set goes through here. Any thread.
+    // Runs `read` on the capability set with its lock held and returns a copy
+    // of what it returns. Every reader of the capability set goes through
+    // here. Any thread.
     template <class Read>
-    decltype(auto) read_capabilities(Read&& read) const {
+    auto read_capabilities(Read&& read) const {
         std::lock_guard lock(capability_lock_);
         return std::forward<Read>(read)(context().capabilities);
     }
