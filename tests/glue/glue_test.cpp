@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/glue/glue_fixture.hpp"
@@ -97,12 +98,12 @@ TEST(GlueResources, AHandleClosesOnceAndOnlyInItsOwnPage) {
     const std::string rid = body.substr(1, body.find(',') - 1);
     EXPECT_EQ(glue.shell.resources("main").size(), 1u);
 
-    const std::string close = "{\"rid\":" + rid + "}";
+    const std::string close = fmt::format("{{\"rid\":{}}}", rid);
     auto first = glue.main().ipc_request(ipc_request("plugin:resources|close", close));
     auto second = glue.main().ipc_request(ipc_request("plugin:resources|close", close));
     ASSERT_TRUE(first->response && second->response);
     EXPECT_EQ(*kavra_response(*first), "ok");
-    EXPECT_EQ(second->response->body, "\"resource id " + rid + " is invalid\"");
+    EXPECT_EQ(second->response->body, fmt::format("\"resource id {} is invalid\"", rid));
     EXPECT_EQ(glue.shell.resources("main").size(), 0u);
 }
 
