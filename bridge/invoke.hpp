@@ -12,6 +12,7 @@
 #include <boost/json/value.hpp>
 
 #include "base/http.hpp"
+#include "base/ui_thread.hpp"
 
 namespace larkspan::bridge {
 
@@ -41,22 +42,39 @@ struct Answer {
     static Answer error(std::string_view message);
 };
 
-// Delivers an answer to the page once. Callable from any thread; the route
-// hands the answer to the main thread itself.
+// Delivers an answer to the page once. Callable from any thread: the answer
+// reaches `deliver` on the UI thread, at once when called there and otherwise
+// through `to_ui_thread` (which posts it to the loop), so a command that
+// answers from a worker never touches the shell itself.
 class Responder {
   public:
     using Deliver = std::function<void(Answer)>;
+    using Post = std::function<void(std::function<void()>)>;
     Responder() = default;
-    explicit Responder(Deliver deliver) : deliver_(std::make_shared<Deliver>(std::move(deliver))) {}
+    Responder(Deliver deliver, Post to_ui_thread)
+        : deliver_(std::make_shared<Deliver>(std::move(deliver))),
+          to_ui_thread_(std::move(to_ui_thread)) {}
+    // Without a way to the UI thread: call it there only.
+    explicit Responder(Deliver deliver) : Responder(std::move(deliver), nullptr) {}
 
     // Later calls after the first are ignored.
     void operator()(Answer answer) {
-        if (auto deliver = std::exchange(deliver_, nullptr)) (*deliver)(std::move(answer));
+        auto deliver = std::exchange(deliver_, nullptr);
+        if (!deliver) return;
+        if (!to_ui_thread_ || base::on_ui_thread()) {
+            LARKSPAN_ASSERT_UI_THREAD();
+            (*deliver)(std::move(answer));
+            return;
+        }
+        to_ui_thread_([deliver = std::move(deliver), answer = std::move(answer)]() mutable {
+            (*deliver)(std::move(answer));
+        });
     }
     explicit operator bool() const { return deliver_ != nullptr; }
 
   private:
     std::shared_ptr<Deliver> deliver_;
+    Post to_ui_thread_;
 };
 
 }  // namespace larkspan::bridge

@@ -42,8 +42,10 @@ Result<Answer> answer_of(const Result<void>& outcome) {
 // The raw scope values of this call: command scopes of its grants, then the
 // extension's global scope.
 bridge::ScopeLists scope_values(shell::Shell& shell, const shell::Invocation& call) {
-    return collect_scope_values(call.grants, shell.context().capabilities,
-                                shell.global_scope("opener"));
+    const auto global = shell.global_scope("opener");
+    return shell.read_capabilities([&](const bridge::CapabilitySet& capabilities) {
+        return collect_scope_values(call.grants, capabilities, global);
+    });
 }
 
 }  // namespace

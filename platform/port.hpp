@@ -98,7 +98,7 @@ class WebViewDelegate {
     // The web content process that rendered the page has died; the page shows
     // nothing until the web view is reloaded.
     virtual void on_web_process_terminated(const std::string& label) = 0;
-    virtual void on_window_event(const std::string& label, const shell::WindowEvent& event) = 0;
+    virtual void on_window_event(const std::string& label, const WindowEvent& event) = 0;
 };
 
 class Window {
@@ -176,7 +176,8 @@ class Backend {
     virtual void quit(int status) = 0;
 
     // Installs the application menu; it is drawn in every window built later.
-    virtual Result<void> set_menu(const Menu& menu, MenuActivation on_activate) = 0;
+    // The backend keeps its own copy.
+    virtual Result<void> set_menu(Menu menu, MenuActivation on_activate) = 0;
 
     // Builds a window; it reports to `delegate`, which must outlive it.
     virtual Result<std::unique_ptr<Window>> create_window(WindowSpec spec,

@@ -9,6 +9,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "base/origin.hpp"
+#include "base/ui_thread.hpp"
 #include "bridge/document_guard.hpp"
 #include "bridge/event_calls.hpp"
 #include "bridge/page_url.hpp"
@@ -25,6 +26,11 @@ AppShell::AppShell(Context context, ExtensionList& extensions, platform::Backend
       setup_(std::move(setup)) {}
 
 AppShell::~AppShell() {
+    join_workers();
+}
+
+void AppShell::join_workers() {
+    // Tasks still running finish here; what they post to the loop is never run.
     if (pool_) pool_->join();
 }
 
@@ -41,14 +47,15 @@ void AppShell::spawn(std::function<void()> task) {
 }
 
 bridge::ScopeLists AppShell::global_scope(std::string_view extension) const {
-    std::lock_guard lock(capability_lock_);
-    auto found = context_.capabilities.global_scopes.find(std::string(extension));
-    if (found == context_.capabilities.global_scopes.end()) return {};
-    return found->second;
+    return read_capabilities([&](const bridge::CapabilitySet& capabilities) -> bridge::ScopeLists {
+        auto found = capabilities.global_scopes.find(std::string(extension));
+        if (found == capabilities.global_scopes.end()) return {};
+        return found->second;
+    });
 }
 
 Result<void> AppShell::start() {
-    setup_done_ = true;
+    LARKSPAN_ASSERT_UI_THREAD();
     for (const auto& definition : context_.config.windows) {
         if (!definition.create) continue;
         if (auto built = build_window(definition); !built) return built;
@@ -107,6 +114,7 @@ void AppShell::on_page_committed(const std::string& label) {
 }
 
 void AppShell::on_window_event(const std::string& label, const WindowEvent& event) {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (quitting_) return;
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
@@ -139,21 +147,25 @@ void AppShell::window_destroyed(const std::string& label) {
 }
 
 void AppShell::request_close(const std::string& label) {
+    LARKSPAN_ASSERT_UI_THREAD();
     on_window_event(label, window_event::CloseRequested{});
 }
 
 void AppShell::quit() {
+    LARKSPAN_ASSERT_UI_THREAD();
     quitting_ = true;
     backend_.quit(0);
 }
 
 void AppShell::reopen() {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (quitting_) return;
     extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::reopen); });
     if (auto* target = active_window()) target->present();
 }
 
 void AppShell::on_web_process_terminated(const std::string& label) {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (quitting_) return;
     auto found = windows_.find(label);
     if (found == windows_.end() || found->second.reload_pending) return;
@@ -178,24 +190,31 @@ void AppShell::on_web_process_terminated(const std::string& label) {
 }
 
 void AppShell::exit_sequence() {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (exited_) return;
     exited_ = true;
+    // The workers go first: their tasks hold answers for pages and channels
+    // that refer to the bridge and to this shell.
+    join_workers();
     extensions_.for_each([&](Extension& e) { e.on_run_event(*this, RunEventKind::exit); });
     for (auto& [label, table] : resources_) table.clear();
     windows_.clear();
 }
 
 void AppShell::abandon_windows() {
+    LARKSPAN_ASSERT_UI_THREAD();
     for (auto& [label, open] : windows_) (void)open.native.release();
     windows_.clear();
 }
 
 platform::Window* AppShell::window(const std::string& label) {
+    LARKSPAN_ASSERT_UI_THREAD();
     auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second.native.get();
 }
 
 platform::Window* AppShell::active_window() {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (auto* focused = window(focused_label_)) return focused;
     return windows_.empty() ? nullptr : windows_.begin()->second.native.get();
 }
@@ -208,6 +227,7 @@ void AppShell::run_in_page(const std::string& label, const boost::urls::url_view
 }
 
 void AppShell::emit_to_window(const std::string& label, const PageEvent& event) {
+    LARKSPAN_ASSERT_UI_THREAD();
     auto* target = window(label);
     if (!target) return;
     // Like answers, events run only in a page of the origin that listens: the
@@ -222,6 +242,7 @@ void AppShell::emit_to_window(const std::string& label, const PageEvent& event) 
 }
 
 void AppShell::emit_to_all(const PageEvent& event) {
+    LARKSPAN_ASSERT_UI_THREAD();
     for (const auto& [label, open] : windows_) emit_to_window(label, event);
 }
 

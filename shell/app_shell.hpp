@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/ui_thread.hpp"
 #include "platform/port.hpp"
 #include "shell/crash_backoff.hpp"
 #include "shell/event_bus.hpp"
@@ -50,18 +51,27 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
     Extension* find_extension(std::string_view name) override { return extensions_.find(name); }
     // Without a page server, windows get no private scheme, no script
     // message handler and no page script.
-    void set_page_server(PageServer* pages) { pages_ = pages; }
+    void set_page_server(PageServer* pages) {
+        LARKSPAN_ASSERT_UI_THREAD();
+        pages_ = pages;
+    }
     ExtensionList& extensions() { return extensions_; }
     platform::Backend& backend() { return backend_; }
-    std::mutex& capability_lock() const { return capability_lock_; }
     // Counts the documents a window has shown; answers meant for an older
     // document are dropped rather than delivered to its successor.
     std::uint64_t document_generation(const std::string& label) const override {
+        LARKSPAN_ASSERT_UI_THREAD();
         auto found = generations_.find(label);
         return found == generations_.end() ? 0 : found->second;
     }
-    ResourceTable& resources(const std::string& label) override { return resources_[label]; }
-    EventBus& events() override { return events_; }
+    ResourceTable& resources(const std::string& label) override {
+        LARKSPAN_ASSERT_UI_THREAD();
+        return resources_[label];
+    }
+    EventBus& events() override {
+        LARKSPAN_ASSERT_UI_THREAD();
+        return events_;
+    }
     void run_in_page(const std::string& label, const boost::urls::url_view_base& page_url,
                      std::string script) override;
     void emit_to_window(const std::string& label, const PageEvent& event) override;
@@ -90,8 +100,15 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
     // Another launch asked this instance to show itself: the reopen run event,
     // then the window comes to the front.
     void reopen();
-    // Runs after the loop has stopped: exit run event, resource tables cleared.
+    // Runs after the loop has stopped: the worker pool is joined, then the exit
+    // run event, resource tables cleared, windows destroyed. Whatever the
+    // workers' tasks refer to (the bridge, extensions, this shell) must live
+    // until this has run.
     void exit_sequence();
+    // Waits for the tasks handed to spawn() to end; a task handed over later
+    // never runs. Called by exit_sequence(); call it directly on a path that
+    // does not reach it.
+    void join_workers();
     // The display is gone and the process is about to end: the windows can
     // no longer be taken down, so they are let go without being destroyed.
     void abandon_windows();
@@ -121,11 +138,9 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
     std::map<std::string, std::uint64_t> generations_;
     std::map<std::string, OpenWindow> windows_;
     std::string focused_label_;
-    bool setup_done_ = false;
     bool quitting_ = false;
     bool exited_ = false;
 
-    mutable std::mutex capability_lock_;
     std::once_flag pool_once_;
     std::unique_ptr<boost::asio::thread_pool> pool_;
 };

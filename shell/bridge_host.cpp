@@ -8,6 +8,7 @@
 #include <boost/url/parse.hpp>
 
 #include "base/origin.hpp"
+#include "base/ui_thread.hpp"
 #include "bridge/answer_script.hpp"
 #include "bridge/decode_message.hpp"
 #include "bridge/decode_scheme.hpp"
@@ -30,8 +31,7 @@ BridgeHost::BridgeHost(AppShell& shell, std::string invoke_key,
     : shell_(shell),
       invoke_key_(std::move(invoke_key)),
       channel_queue_(std::move(channel_queue)),
-      base_url_(config::app_base_url(shell.context().config.build.frontend_dist)),
-      main_thread_(std::this_thread::get_id()) {}
+      base_url_(config::app_base_url(shell.context().config.build.frontend_dist)) {}
 
 void BridgeHost::note_wrong_key() {
     if (auto line = wrong_key_log_.next()) std::fputs(line->c_str(), stderr);
@@ -41,32 +41,30 @@ std::string message_too_large(std::size_t limit) {
     return fmt::format("message is larger than {} bytes", limit);
 }
 
-void BridgeHost::on_main_thread(std::function<void()> task) {
-    if (std::this_thread::get_id() == main_thread_) {
-        task();
-    } else {
-        shell_.post(std::move(task));
-    }
+Responder BridgeHost::responder(Responder::Deliver deliver) {
+    return Responder(std::move(deliver), [&shell = shell_](std::function<void()> task) {
+        shell.post(std::move(task));
+    });
 }
 
 void BridgeHost::evaluate(const std::string& label, std::string script,
                           std::optional<Asker> asker) {
+    LARKSPAN_ASSERT_UI_THREAD();
+    // The window, or the page that asked, may be gone by now: then the
+    // script is dropped, with any payload it was to fetch. The engine may
+    // also have moved on before telling the shell; the origin check in the
+    // script covers that, and the commit drops the payloads.
+    if (asker && shell_.document_generation(label) != asker->document) {
+        channel_queue_->drop_all_but(label, shell_.document_generation(label));
+        return;
+    }
     if (asker) script = only_in_origin_of(asker->page_url, script);
-    on_main_thread([this, label, asker = std::move(asker), script = std::move(script)]() mutable {
-        // The window, or the page that asked, may be gone by now: then the
-        // script is dropped, with any payload it was to fetch. The engine may
-        // also have moved on before telling the shell; the origin check in the
-        // script covers that, and the commit drops the payloads.
-        if (asker && shell_.document_generation(label) != asker->document) {
-            channel_queue_->drop_all_but(label, shell_.document_generation(label));
-            return;
-        }
-        if (auto* window = shell_.window(label)) window->evaluate_script(std::move(script));
-    });
+    if (auto* window = shell_.window(label)) window->evaluate_script(std::move(script));
 }
 
 void BridgeHost::on_scheme_request(const std::string& label, HttpRequest request,
                                    platform::SchemeBody body, platform::SchemeResponder respond) {
+    LARKSPAN_ASSERT_UI_THREAD();
     switch (classify_scheme_method(request.method)) {
         case SchemeMethod::options:
             respond(preflight_response());
@@ -101,10 +99,8 @@ void BridgeHost::on_scheme_request(const std::string& label, HttpRequest request
             (*shared_respond)(failure_response(std::move(decoded.error().message)));
             return;
         }
-        handle(label, std::move(*decoded), Responder([this, shared_respond](Answer answer) {
-                   on_main_thread([shared_respond, answer = std::move(answer)]() mutable {
-                       (*shared_respond)(answer_response(std::move(answer)));
-                   });
+        handle(label, std::move(*decoded), responder([shared_respond](Answer answer) {
+                   (*shared_respond)(answer_response(std::move(answer)));
                }));
     });
 }
@@ -117,6 +113,7 @@ bool BridgeHost::may_carry_key(std::string_view message) const {
 }
 
 void BridgeHost::on_message(const std::string& label, std::string message, std::string page_url) {
+    LARKSPAN_ASSERT_UI_THREAD();
     auto frame_url = parse_page_url(page_url);
     if (!frame_url) return;  // not a URL even once escaped: dropped without handling
     // A large message is parsed only when it holds the key, in the form the
@@ -143,16 +140,18 @@ void BridgeHost::on_message(const std::string& label, std::string message, std::
     const std::uint32_t error = decoded->error;
     Asker asker{shell_.document_generation(label), *frame_url};
     handle(label, std::move(*decoded),
-           Responder([this, label, callback, error, asker = std::move(asker)](Answer answer) {
+           responder([this, label, callback, error, asker = std::move(asker)](Answer answer) {
                evaluate(label, answer_script(std::move(answer), callback, error), asker);
            }));
 }
 
 void BridgeHost::on_page_committed(const std::string& label) {
+    LARKSPAN_ASSERT_UI_THREAD();
     channel_queue_->drop_all_but(label, shell_.document_generation(label));
 }
 
 void BridgeHost::handle(const std::string& label, InvokeRequest request, Responder respond) {
+    LARKSPAN_ASSERT_UI_THREAD();
     if (!same_invoke_key(invoke_key_, request.invoke_key)) {
         note_wrong_key();
         return;
@@ -162,13 +161,11 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
     const RequestOrigin origin =
         judged_origin(request.page_url, shown, boost::urls::parse_absolute_uri(base_url_).value());
     // The window and its single web view share one label.
-    Route route;
-    {
-        std::lock_guard lock(shell_.capability_lock());
-        route = route_command(
-            shell_.context().capabilities, request.command, label, label, origin,
+    const Route route = shell_.read_capabilities([&](const CapabilitySet& capabilities) {
+        return route_command(
+            capabilities, request.command, label, label, origin,
             [this](std::string_view name) { return shell_.find_extension(name) != nullptr; });
-    }
+    });
     if (auto* refused = std::get_if<route::Refused>(&route)) {
         respond(Answer::error(refused->message));
     } else if (auto* rejected = std::get_if<route::Rejected>(&route)) {
@@ -200,12 +197,21 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
 Channel BridgeHost::make_channel(const std::string& label,
                                  const boost::urls::url_view_base& page_url,
                                  std::uint32_t callback) {
+    LARKSPAN_ASSERT_UI_THREAD();
     Asker asker{shell_.document_generation(label), boost::urls::url(page_url)};
     ChannelOwner owner{label, asker.document, Origin::of(page_url).serialise()};
+    // Channels send from any thread; their scripts are evaluated on the UI thread.
     return Channel(
         callback, channel_queue_,
         [this, label, asker = std::move(asker)](std::string script) {
-            evaluate(label, std::move(script), asker);
+            auto deliver = [this, label, asker, script = std::move(script)]() mutable {
+                evaluate(label, std::move(script), asker);
+            };
+            if (base::on_ui_thread()) {
+                deliver();
+            } else {
+                shell_.post(std::move(deliver));
+            }
         },
         std::move(owner));
 }

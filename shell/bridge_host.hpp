@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <boost/url/url.hpp>
 
@@ -20,7 +19,10 @@ class AppShell;
 std::string message_too_large(std::size_t limit);
 
 // The shell side of the bridge: takes requests from both routes, checks the
-// invoke key and the permissions, dispatches, and delivers the answers.
+// invoke key and the permissions, dispatches, and delivers the answers. Its
+// entry points run on the UI thread; answers and channel messages may come
+// from any thread and are carried there. It must outlive the shell's worker
+// pool (AppShell::exit_sequence joins it).
 class BridgeHost {
   public:
     BridgeHost(AppShell& shell, std::string invoke_key,
@@ -54,8 +56,8 @@ class BridgeHost {
     bool may_carry_key(std::string_view message) const;
     void note_wrong_key();
     void handle(const std::string& label, bridge::InvokeRequest request, bridge::Responder respond);
-    // Runs `task` on the main thread: now when already there, else in the next loop turn.
-    void on_main_thread(std::function<void()> task);
+    // A responder whose `deliver` runs on the UI thread, wherever it is called.
+    bridge::Responder responder(bridge::Responder::Deliver deliver);
     // A page that asked for something: the window's document count when it
     // asked, and the URL it asked from.
     struct Asker {
@@ -63,7 +65,7 @@ class BridgeHost {
         boost::urls::url page_url;
     };
     // Evaluates in the window's page; with `asker`, only while that page is
-    // still the one shown.
+    // still the one shown. UI thread only.
     void evaluate(const std::string& label, std::string script,
                   std::optional<Asker> asker = std::nullopt);
 
@@ -71,7 +73,6 @@ class BridgeHost {
     const std::string invoke_key_;
     std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
     std::string base_url_;
-    std::thread::id main_thread_;
     bridge::WrongKeyLog wrong_key_log_;
 };
 

@@ -31,7 +31,6 @@ Context build_context() {
     context.package = config::make_package_info();
     context.pattern = context.config.security.pattern;
     context.capabilities = bridge::make_capability_set();
-    context.manifests = bridge::make_manifest_table();
     return context;
 }
 

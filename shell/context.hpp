@@ -16,12 +16,9 @@ struct Context {
     config::Config config;
     std::span<const assets::EmbeddedAsset> assets;
     icons::IconImage default_window_icon;
-    std::optional<std::vector<std::uint8_t>> app_icon;
     config::PackageInfo package;
     std::string pattern = "brownfield";
     bridge::CapabilitySet capabilities;
-    bridge::ManifestTable manifests;
-    std::vector<std::string> global_scripts;
 };
 
 // Builds the context. Reads nothing from the disk or the environment.

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "base/origin.hpp"
+#include "base/ui_thread.hpp"
 
 namespace larkspan::shell {
 
 std::uint32_t EventBus::listen(std::string event, std::string window_label,
                                std::string webview_label, std::string page_url) {
-    std::lock_guard lock(mutex_);
+    LARKSPAN_ASSERT_UI_THREAD();
     const std::uint32_t id = next_id_++;
     listeners_.push_back({id, std::move(event), std::move(window_label), std::move(webview_label),
                           std::move(page_url)});
@@ -17,7 +18,7 @@ std::uint32_t EventBus::listen(std::string event, std::string window_label,
 
 std::vector<EventBus::Group> EventBus::listener_groups(const std::string& webview_label,
                                                        const std::string& event) const {
-    std::lock_guard lock(mutex_);
+    LARKSPAN_ASSERT_UI_THREAD();
     std::vector<Group> groups;
     std::vector<std::string> origins;
     for (const Listener& l : listeners_) {
@@ -35,18 +36,18 @@ std::vector<EventBus::Group> EventBus::listener_groups(const std::string& webvie
 }
 
 void EventBus::unlisten(const std::string& event, std::uint32_t id) {
-    std::lock_guard lock(mutex_);
+    LARKSPAN_ASSERT_UI_THREAD();
     std::erase_if(listeners_, [&](const Listener& l) { return l.id == id && l.event == event; });
 }
 
 void EventBus::forget_webview(const std::string& webview_label) {
-    std::lock_guard lock(mutex_);
+    LARKSPAN_ASSERT_UI_THREAD();
     std::erase_if(listeners_, [&](const Listener& l) { return l.webview_label == webview_label; });
 }
 
 std::vector<std::uint32_t> EventBus::listeners(const std::string& webview_label,
                                                const std::string& event) const {
-    std::lock_guard lock(mutex_);
+    LARKSPAN_ASSERT_UI_THREAD();
     std::vector<std::uint32_t> ids;
     for (const Listener& l : listeners_) {
         if (l.webview_label == webview_label && l.event == event) ids.push_back(l.id);
@@ -55,7 +56,7 @@ std::vector<std::uint32_t> EventBus::listeners(const std::string& webview_label,
 }
 
 bool EventBus::window_listens(const std::string& window_label, const std::string& event) const {
-    std::lock_guard lock(mutex_);
+    LARKSPAN_ASSERT_UI_THREAD();
     return std::ranges::any_of(listeners_, [&](const Listener& l) {
         return l.window_label == window_label && l.event == event;
     });

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace larkspan::shell {
 
 // Page listeners for named events, per web view. A listener lives until the
-// page removes it or its document goes away.
+// page removes it or its document goes away. UI thread only.
 class EventBus {
   public:
     struct Listener {
@@ -43,7 +42,6 @@ class EventBus {
     bool window_listens(const std::string& window_label, const std::string& event) const;
 
   private:
-    mutable std::mutex mutex_;
     std::uint32_t next_id_ = 1;
     std::vector<Listener> listeners_;
 };

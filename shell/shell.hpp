@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,18 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    // The Application context: immutable after start-up, shared without locks.
+    // The Application context: immutable after start-up, shared without locks,
+    // except for its capability set, which is read under read_capabilities().
     virtual const Context& context() const = 0;
+
+    // Runs `read` on the capability set with its lock held and returns a copy
+    // of what it returns. Every reader of the capability set goes through
+    // here. Any thread.
+    template <class Read>
+    auto read_capabilities(Read&& read) const {
+        std::lock_guard lock(capability_lock_);
+        return std::forward<Read>(read)(context().capabilities);
+    }
 
     // Runs `task` on the main thread in a later loop turn. Any thread.
     virtual void post(std::function<void()> task) = 0;
@@ -61,6 +72,9 @@ public:
 
     // Sends a page event to every listening page.
     virtual void emit_to_all(const PageEvent& event) = 0;
+
+  private:
+    mutable std::mutex capability_lock_;
 };
 
 }  // namespace larkspan::shell

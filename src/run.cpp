@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ui_thread.hpp"
 #include "bridge/invoke_key.hpp"
 #include "bridge/page_scripts.hpp"
 #include "extensions/app_extension.hpp"
@@ -90,6 +91,8 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
 }  // namespace
 
 int run(int argc, char** argv) {
+    // This thread runs the loop: the UI thread.
+    base::claim_ui_thread();
     // The end of the desktop session takes the quit path, however early it comes.
     platform::catch_session_end_signals();
     const EnvironmentRecord environment{std::vector<std::string>(argv, argv + argc)};
@@ -120,10 +123,8 @@ int run(int argc, char** argv) {
 
     // 5, 9: the default menu, installed before any window exists.
     const auto& package = shell.context().package;
-    const shell::Menu menu =
-        shell::build_default_menu(package, shell.context().config.bundle, package.name);
     if (auto installed = (*backend)->set_menu(
-            menu,
+            shell::build_default_menu(package, shell.context().config.bundle, package.name),
             [&shell](const std::string& action) { shell::perform_menu_action(shell, action); });
         !installed) {
         startup_failure(installed.error().message);
@@ -160,7 +161,12 @@ int run(int argc, char** argv) {
         shell.exit_sequence();
     };
     const int status = (*backend)->run(std::move(hooks));
-    if (start_failed) return 101;
+    // The worker pool is joined before the bridge goes: its tasks answer
+    // through the bridge.
+    if (start_failed) {
+        shell.join_workers();
+        return 101;
+    }
     shell.exit_sequence();
     return status;
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 
+#include "base/ui_thread.hpp"
 #include "platform/glib_ptr.hpp"
 #include "platform/gtk/desktop_appearance.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -87,6 +89,9 @@ class GtkBackend final : public Backend {
   public:
     ~GtkBackend() override {
         if (g_running == this) g_running = nullptr;
+        // What was posted after the loop stopped is dropped, not run.
+        while (g_idle_remove_by_data(this)) {
+        }
     }
 
     void post(std::function<void()> task) override {
@@ -100,6 +105,7 @@ class GtkBackend final : public Backend {
     }
 
     void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+        LARKSPAN_ASSERT_UI_THREAD();
         auto* held = new std::function<void()>(std::move(task));
         g_timeout_add_full(
             G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
@@ -148,6 +154,7 @@ class GtkBackend final : public Backend {
     }
 
     int run(LoopHooks hooks) override {
+        LARKSPAN_ASSERT_UI_THREAD();
         hooks_ = std::move(hooks);
         g_running = this;
         follow_display_loss();
@@ -171,6 +178,7 @@ class GtkBackend final : public Backend {
     }
 
     void quit(int status) override {
+        LARKSPAN_ASSERT_UI_THREAD();
         if (std::exchange(quitting_, true)) return;
         status_ = status;
         if (status != 0 || !context_) {
@@ -193,15 +201,17 @@ class GtkBackend final : public Backend {
         }
     }
 
-    Result<void> set_menu(const platform::Menu& menu, MenuActivation on_activate) override {
-        menu_ = &menu;
-        on_menu_ = std::move(on_activate);
+    Result<void> set_menu(platform::Menu menu, MenuActivation on_activate) override {
+        LARKSPAN_ASSERT_UI_THREAD();
         page_first_keys_ = parse_shortcuts(webview::page_first_shortcuts(menu));
+        menu_ = std::move(menu);
+        on_menu_ = std::move(on_activate);
         return {};
     }
 
     Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
                                                   WebViewDelegate& delegate) override {
+        LARKSPAN_ASSERT_UI_THREAD();
         if (!context_) {
             context_ = std::make_unique<WebContext>(spec.data_store_name, spec.schemes);
         } else if (context_->schemes() != spec.schemes) {
@@ -245,7 +255,7 @@ class GtkBackend final : public Backend {
     bool started_ = false;
     bool quitting_ = false;
     bool stopped_ = false;
-    const platform::Menu* menu_ = nullptr;
+    std::optional<platform::Menu> menu_;
     MenuActivation on_menu_;
     std::vector<ActivatedKey> page_first_keys_;
     std::unique_ptr<WebContext> context_;

@@ -149,6 +149,17 @@ class SessionEndTest(AppTestCase):
                 break
         self.assertEqual(app.wait_exit(), 0, app.stderr[-2000:])
 
+    def test_quit_while_a_command_still_runs_on_a_worker(self):
+        # The stream's worker keeps sending after the signal; the exit sequence
+        # waits for it before the bridge it sends through goes.
+        start_on_local_page(self.server, "slow_stream.html")
+        app = self.launch()
+        check_report(self.server, "streaming", timeout=harness.START_TIMEOUT)
+        os.kill(app.pid, signal.SIGTERM)
+        self.assertEqual(app.wait_exit(), 0, app.stderr[-2000:])
+        self.assertNotIn("AddressSanitizer", app.stderr)
+        self.assertNotIn("runtime error", app.stderr)
+
     def test_losing_the_display_quits_with_status_zero(self):
         if not shutil.which("Xvfb"):
             self.skipTest("Xvfb is not installed")

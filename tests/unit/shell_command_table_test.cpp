@@ -334,17 +334,24 @@ TEST(CommandTable, LaterAnswersMayComeFromTheWorkerPool) {
     EXPECT_TRUE(shell.spawned.empty());
 
     std::vector<Answer> answers;
+    // Answers given on a worker travel to the UI thread (this one) as posted tasks.
+    std::vector<std::function<void()>> posted;
     for (const char* body : {R"({"name":"a","count":3})", R"({"name":"b","count":0})"}) {
         Invocation invocation;
         invocation.command = "open";
         invocation.body = boost::json::parse(body);
-        invocation.respond = bridge::Responder([&](Answer a) { answers.push_back(std::move(a)); });
+        invocation.respond = bridge::Responder(
+            [&](Answer a) { answers.push_back(std::move(a)); },
+            [&](std::function<void()> task) { posted.push_back(std::move(task)); });
         ASSERT_TRUE(table.dispatch(shell, invocation));
     }
     EXPECT_TRUE(answers.empty());
     ASSERT_EQ(shell.spawned.size(), 2u);
     std::thread worker([&] { shell.run_spawned(); });
     worker.join();
+    EXPECT_TRUE(answers.empty());
+    ASSERT_EQ(posted.size(), 2u);
+    for (auto& task : posted) task();
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0].kind, Answer::Kind::json);
     EXPECT_EQ(answers[0].data, "3");

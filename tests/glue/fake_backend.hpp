@@ -1,0 +1,130 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/port.hpp"
+#include "shell/menu.hpp"
+#include "shell/window_events.hpp"
+
+// A backend without a display for tests of the shell's glue: it records what
+// the shell asks of it, and the test plays the part of the toolkit and the web
+// engine (scheme requests, script messages, commits, window events). The loop
+// is a queue of posted tasks that the test drains on its own thread, which is
+// the UI thread.
+namespace larkspan::fake {
+
+class FakeBackend;
+
+// One scheme request as the engine keeps it: what the handler did with it.
+struct SchemeExchange {
+    std::optional<HttpResponse> response;
+    int responses = 0;
+    bool left_unanswered = false;
+    bool body_read = false;
+
+    // Answered once, or deliberately left without an answer; never both.
+    bool settled() const { return (responses == 1) != left_unanswered && responses <= 1; }
+};
+
+class FakeWindow final : public platform::Window {
+  public:
+    FakeWindow(FakeBackend& backend, platform::WindowSpec spec,
+               platform::WebViewDelegate& delegate);
+    ~FakeWindow() override;
+
+    // What the shell did to the window.
+    std::vector<std::string> scripts;  // evaluated, in order
+    int reloads = 0;
+    int presents = 0;
+    bool destroyed = false;
+    const platform::WindowSpec& spec() const { return spec_; }
+
+    // What the engine and the toolkit report. These are the only places that
+    // call into the shell's web-view delegate.
+    // A request of the "ipc" scheme; its body is read in one piece.
+    std::shared_ptr<SchemeExchange> ipc_request(HttpRequest request);
+    void message(std::string text);
+    // A new document at `url` was committed.
+    void commit(std::string url);
+    void event(const shell::WindowEvent& event);
+    void web_process_terminated();
+
+    // platform::Window
+    const std::string& label() const override { return label_; }
+    double scale_factor() const override { return 1.0; }
+    void evaluate_script(std::string script) override;
+    void reload() override { ++reloads; }
+    std::string document_url() const override { return document_url_; }
+    void execute_editing_command(const std::string&) override {}
+    void minimize() override {}
+    void toggle_maximize() override {}
+    void toggle_fullscreen() override {}
+    void present() override { ++presents; }
+    void destroy() override;
+    void after_pending_scripts(std::function<void()> done) override;
+    void show_about(const std::string&, const std::string&) override {}
+
+  private:
+    FakeBackend& backend_;
+    platform::WindowSpec spec_;
+    platform::WebViewDelegate& delegate_;
+    std::string label_;
+    std::string document_url_;
+};
+
+class FakeBackend final : public platform::Backend {
+  public:
+    // Records the calling thread as the UI thread.
+    FakeBackend();
+    ~FakeBackend() override;
+
+    // Runs the queued tasks, and those they queue, until none is left or the
+    // loop was told to quit. Returns how many ran.
+    std::size_t drain();
+    // Runs the tasks given to post_after, regardless of their delay.
+    void fire_timers();
+    // Tasks waiting in the queue.
+    std::size_t pending() const;
+
+    FakeWindow* window(const std::string& label) const;
+    bool quit_called() const { return status_.has_value(); }
+    std::optional<int> status() const { return status_; }
+    const std::optional<shell::Menu>& menu() const { return menu_; }
+    void activate_menu(const std::string& action) const { on_menu_(action); }
+
+    // platform::Backend
+    void post(std::function<void()> task) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+    bool claim_instance(const std::string&) override { return true; }
+    // Calls the start hook, then runs posted tasks (waiting for those that
+    // other threads post) until quit() is called.
+    int run(platform::LoopHooks hooks) override;
+    void quit(int status) override;
+    Result<void> set_menu(shell::Menu menu, platform::MenuActivation on_activate) override;
+    Result<std::unique_ptr<platform::Window>> create_window(
+        platform::WindowSpec spec, platform::WebViewDelegate& delegate) override;
+
+  private:
+    friend class FakeWindow;
+    std::optional<std::function<void()>> next_task();
+
+    mutable std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::function<void()>> timers_;
+    std::optional<int> status_;
+    std::optional<shell::Menu> menu_;
+    platform::MenuActivation on_menu_;
+    std::map<std::string, FakeWindow*> windows_;
+};
+
+}  // namespace larkspan::fake
