@@ -8,7 +8,7 @@ namespace larkspan::config {
 
 namespace {
 
-constexpr std::string_view kUserAgent =
+constexpr std::string_view user_agent_text =
     "Mozilla/5.0 (Kavra/2; LarkspanDesktop/0.1.0) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Larkspan/0.1.0";
 
@@ -16,7 +16,7 @@ WindowDefinition main_window() {
     WindowDefinition main;
     main.label = "main";
     main.url = classify_start_url(start_url_setting());
-    main.user_agent = std::string(kUserAgent);
+    main.user_agent = std::string(user_agent_text);
     main.title = "Larkspan";
     main.width = 1440;
     main.height = 900;

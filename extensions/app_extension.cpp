@@ -9,7 +9,7 @@ namespace larkspan::extensions {
 
 namespace {
 // The version of the window shell this application is built on.
-constexpr std::string_view kShellVersion = "2.11.0";
+constexpr std::string_view shell_version = "2.11.0";
 
 Result<bridge::Answer> text_answer(std::string_view text) {
     return bridge::Answer::ok_json(boost::json::serialize(boost::json::string(text)));
@@ -29,7 +29,7 @@ AppExtension::AppExtension() {
         return text_answer(shell.context().config.identifier);
     });
     commands_.add("kavra_version",
-                  [](Shell&, const Invocation&) { return text_answer(kShellVersion); });
+                  [](Shell&, const Invocation&) { return text_answer(shell_version); });
     commands_.add("bundle_type", [](Shell&, const Invocation&) { return text_answer("app"); });
 }
 

@@ -16,7 +16,7 @@ namespace larkspan::extensions {
 
 namespace {
 
-constexpr std::string_view kInvalidName =
+constexpr std::string_view invalid_name =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
 // A target given as a label text or as an object with a "label".
@@ -31,7 +31,7 @@ std::optional<std::string> target_label(const boost::json::value& target) {
 }
 
 Result<void> checked_name(const std::string& event) {
-    if (!is_valid_event_name(event)) return fail(std::string(kInvalidName));
+    if (!is_valid_event_name(event)) return fail(std::string(invalid_name));
     return {};
 }
 
@@ -101,7 +101,7 @@ EventExtension::EventExtension() {
 
     commands_.add(
         "listen", [](Shell& shell, const Invocation& call, ListenArgs args) -> Result<Answer> {
-            if (!is_valid_event_name(args.event)) return fail(std::string(kInvalidName));
+            if (!is_valid_event_name(args.event)) return fail(std::string(invalid_name));
             const std::uint32_t id =
                 shell.events().listen(args.event, call.window_label, call.webview_label,
                                       std::string(call.page_url.buffer()));

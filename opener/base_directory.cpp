@@ -20,7 +20,7 @@ struct NamedDirectory {
     BaseDirectory directory;
 };
 
-constexpr std::array<NamedDirectory, 23> kDirectories{{
+constexpr std::array<NamedDirectory, 23> directories{{
     {"$AUDIO", "Audio", BaseDirectory::audio},
     {"$CACHE", "Cache", BaseDirectory::cache},
     {"$CONFIG", "Config", BaseDirectory::config},
@@ -74,14 +74,14 @@ Result<std::optional<std::string>> executable_directory() {
 }  // namespace
 
 std::optional<BaseDirectory> base_directory_from_variable(std::string_view variable) {
-    for (const auto& entry : kDirectories) {
+    for (const auto& entry : directories) {
         if (entry.variable == variable) return entry.directory;
     }
     return std::nullopt;
 }
 
 std::optional<BaseDirectory> base_directory_from_name(std::string_view name) {
-    for (const auto& entry : kDirectories) {
+    for (const auto& entry : directories) {
         if (entry.name == name) return entry.directory;
     }
     return std::nullopt;

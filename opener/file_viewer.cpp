@@ -29,7 +29,7 @@ Result<void> reveal_items(platform::DesktopServices& desktop,
     if (!shown) return std::unexpected(shown.error());
     if (*shown || canonical_paths.empty()) return {};
     const auto folder = std::filesystem::path(canonical_paths.front()).parent_path();
-    return desktop.start_detached({std::string(kSystemLauncher), folder.string()});
+    return desktop.start_detached({std::string(system_launcher), folder.string()});
 }
 
 }  // namespace larkspan::opener

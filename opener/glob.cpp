@@ -11,9 +11,9 @@
 namespace larkspan::opener {
 namespace {
 
-constexpr std::string_view kInvalidRange = "invalid range pattern";
-constexpr std::string_view kWildcards = "wildcards are either regular `*` or recursive `**`";
-constexpr std::string_view kRecursiveWildcards =
+constexpr std::string_view invalid_range = "invalid range pattern";
+constexpr std::string_view wildcards_syntax = "wildcards are either regular `*` or recursive `**`";
+constexpr std::string_view recursive_wildcards =
     "recursive wildcards must form a single path component";
 
 std::unexpected<Error> syntax_error(std::size_t position, std::string_view reason) {
@@ -93,7 +93,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
             const std::size_t start = i;
             while (i < chars.size() && chars[i] == U'*') ++i;
             const std::size_t count = i - start;
-            if (count > 2) return syntax_error(start + 2, kWildcards);
+            if (count > 2) return syntax_error(start + 2, wildcards_syntax);
             if (count == 1) {
                 compiled.tokens_.push_back({TokenKind::any_sequence});
                 continue;
@@ -101,10 +101,10 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
             // `**` must be a whole component: at the start or after "/", and
             // followed by "/" (which it absorbs) or the end of the pattern.
             if (start != 0 && !is_separator(chars[start - 1])) {
-                return syntax_error(start - 1, kRecursiveWildcards);
+                return syntax_error(start - 1, recursive_wildcards);
             }
             if (i < chars.size()) {
-                if (!is_separator(chars[i])) return syntax_error(i, kRecursiveWildcards);
+                if (!is_separator(chars[i])) return syntax_error(i, recursive_wildcards);
                 ++i;
             }
             const bool repeats = compiled.tokens_.size() > 1 &&
@@ -127,7 +127,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
                     continue;
                 }
             }
-            return syntax_error(i, kInvalidRange);
+            return syntax_error(i, invalid_range);
         } else {
             compiled.tokens_.push_back({TokenKind::literal, c});
             ++i;

@@ -18,7 +18,7 @@ std::optional<std::string> program_for(const std::optional<std::string>& with) {
 // target such as "-x" makes it fail; it is never read as an option.
 Result<void> launch(platform::DesktopServices& desktop, const std::string& target,
                     const std::optional<std::string>& program) {
-    if (!program) return desktop.start_detached({std::string(kSystemLauncher), target});
+    if (!program) return desktop.start_detached({std::string(system_launcher), target});
 
     const std::vector<std::string> argv{*program, target};
     auto status = desktop.run_to_exit(argv);

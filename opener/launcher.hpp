@@ -10,7 +10,7 @@
 namespace larkspan::opener {
 
 // The desktop's handler for URLs and files, looked up on PATH.
-inline constexpr std::string_view kSystemLauncher = "xdg-open";
+inline constexpr std::string_view system_launcher = "xdg-open";
 
 // The program a launch uses for a page's `with`: "inAppBrowser" means the
 // default handler.

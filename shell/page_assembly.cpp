@@ -12,10 +12,10 @@ namespace larkspan::shell {
 
 namespace {
 // The bridge: requests of the page's request sender, and its posted messages.
-constexpr const char* kBridgeScheme = "ipc";
-constexpr const char* kMessageHandler = "ipc";
+constexpr const char* bridge_scheme = "ipc";
+constexpr const char* message_handler_name = "ipc";
 // The embedded frontend, at kavra://localhost/.
-constexpr const char* kAssetScheme = "kavra";
+constexpr const char* asset_scheme_name = "kavra";
 }  // namespace
 
 PageAssembly::PageAssembly(AppShell& shell, BridgeHost& bridge, std::string request_sender)
@@ -28,13 +28,13 @@ std::vector<platform::SchemeSpec> PageAssembly::schemes() const {
     // Both secure, so that a page of the https service may use them; the
     // bridge answers cross-origin fetches and is the one that reads bodies.
     return {
-        {.name = kBridgeScheme, .secure = true, .cors_enabled = true, .reads_bodies = true},
-        {.name = kAssetScheme, .secure = true, .cors_enabled = false, .reads_bodies = false},
+        {.name = bridge_scheme, .secure = true, .cors_enabled = true, .reads_bodies = true},
+        {.name = asset_scheme_name, .secure = true, .cors_enabled = false, .reads_bodies = false},
     };
 }
 
 std::string PageAssembly::message_handler() const {
-    return kMessageHandler;
+    return message_handler_name;
 }
 
 std::vector<platform::UserScript> PageAssembly::page_scripts(const std::string& label) {
@@ -68,9 +68,9 @@ std::string PageAssembly::asset_origin(const std::string& label) const {
 void PageAssembly::on_scheme_request(const std::string& label, const std::string& scheme,
                                      HttpRequest request, platform::SchemeBody body,
                                      platform::SchemeResponder respond) {
-    if (scheme == kBridgeScheme) {
+    if (scheme == bridge_scheme) {
         bridge_.on_scheme_request(label, std::move(request), std::move(body), std::move(respond));
-    } else if (scheme == kAssetScheme) {
+    } else if (scheme == asset_scheme_name) {
         // The answer depends on the URL alone: the body is never read.
         respond(
             assets::answer_asset_request(shell_.context().assets, request, asset_origin(label)));

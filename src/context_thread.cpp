@@ -16,8 +16,8 @@ namespace larkspan::app {
 
 namespace {
 
-constexpr const char* kThreadName = "generated kavra context creation";
-constexpr std::size_t kStackSize = 8 * 1024 * 1024;
+constexpr const char* thread_name = "generated kavra context creation";
+constexpr std::size_t stack_size = 8 * 1024 * 1024;
 
 struct Job {
     std::optional<shell::Context> context;
@@ -25,12 +25,12 @@ struct Job {
 
 void* build(void* data) {
     // Linux keeps at most 15 bytes of a thread name; reports use the full one.
-    const std::string short_name = std::string(kThreadName).substr(0, 15);
+    const std::string short_name = std::string(thread_name).substr(0, 15);
     pthread_setname_np(pthread_self(), short_name.c_str());
     try {
         static_cast<Job*>(data)->context = shell::build_context();
     } catch (const std::exception& failure) {
-        fmt::print(stderr, "\nthread '{}' panicked:\n{}\n", kThreadName, failure.what());
+        fmt::print(stderr, "\nthread '{}' panicked:\n{}\n", thread_name, failure.what());
         fmt::print(stderr, "the generated Kavra `Context` panicked during creation\n");
         std::fflush(stderr);
         _exit(101);
@@ -53,7 +53,7 @@ shell::Context build_context_on_thread() {
     Job job;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kStackSize);
+    pthread_attr_setstacksize(&attributes, stack_size);
     pthread_t thread;
     const int started = pthread_create(&thread, &attributes, &build, &job);
     pthread_attr_destroy(&attributes);

@@ -8,14 +8,14 @@ namespace larkspan::platform::gtk {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
-constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
-constexpr const char* kNamespace = "org.freedesktop.appearance";
-constexpr const char* kKey = "color-scheme";
+constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
+constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
+constexpr const char* settings_interface = "org.freedesktop.portal.Settings";
+constexpr const char* appearance_namespace = "org.freedesktop.appearance";
+constexpr const char* color_scheme_key = "color-scheme";
 // A portal that is running answers in a few milliseconds; start-up does not
 // wait longer than this for one that is not.
-constexpr int kReadTimeoutMs = 500;
+constexpr int read_timeout_ms = 500;
 
 enum class ReadFailure { none, unknown_method, not_running, other };
 
@@ -43,9 +43,9 @@ GVariantPtr reply_value(GVariantPtr reply) {
 GVariantPtr read_running(GDBusConnection* bus, const char* method, ReadFailure* failure) {
     GErrorPtr error;
     GVariantPtr reply(g_dbus_connection_call_sync(
-        bus, kPortalName, kPortalPath, kSettingsInterface, method,
-        g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kReadTimeoutMs, nullptr, error.out()));
+        bus, portal_name, portal_path, settings_interface, method,
+        g_variant_new("(ss)", appearance_namespace, color_scheme_key), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, read_timeout_ms, nullptr, error.out()));
     if (!reply) {
         *failure = failure_of(error.get());
         return nullptr;
@@ -61,7 +61,7 @@ void DesktopAppearance::start() {
     cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     if (!bus_) return;
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_.get(), kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kNamespace,
+        bus_.get(), portal_name, settings_interface, "SettingChanged", portal_path, appearance_namespace,
         G_DBUS_SIGNAL_FLAGS_NONE, &DesktopAppearance::on_setting_changed, this, nullptr);
 
     ReadFailure failure = ReadFailure::none;
@@ -81,8 +81,8 @@ void DesktopAppearance::start() {
 void DesktopAppearance::read_started(const char* method) {
     const bool read_one = std::strcmp(method, "ReadOne") == 0;
     g_dbus_connection_call(
-        bus_.get(), kPortalName, kPortalPath, kSettingsInterface, method,
-        g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
+        bus_.get(), portal_name, portal_path, settings_interface, method,
+        g_variant_new("(ss)", appearance_namespace, color_scheme_key), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
         cancellable_.get(),
         read_one ? &DesktopAppearance::on_read_one_reply : &DesktopAppearance::on_read_reply, this);
 }
@@ -129,7 +129,7 @@ void DesktopAppearance::on_setting_changed(GDBusConnection*, const char*, const 
     GVariant* held = nullptr;
     g_variant_get(parameters, "(&s&sv)", &name_space, &key, &held);
     const GVariantPtr value(held);
-    if (std::strcmp(name_space, kNamespace) == 0 && std::strcmp(key, kKey) == 0) {
+    if (std::strcmp(name_space, appearance_namespace) == 0 && std::strcmp(key, color_scheme_key) == 0) {
         static_cast<DesktopAppearance*>(self)->apply(value.get());
     }
 }

@@ -23,7 +23,7 @@ namespace gtk {
 namespace {
 
 // How long a quit waits for the web engine to write what the pages stored.
-constexpr guint kStorageFlushLimitMs = 3000;
+constexpr guint storage_flush_limit_ms = 3000;
 
 class GtkBackend;
 
@@ -185,7 +185,7 @@ class GtkBackend final : public Backend {
             stop_loop();
             return;
         }
-        context_->flush_storage(kStorageFlushLimitMs, [this] { stop_loop(); });
+        context_->flush_storage(storage_flush_limit_ms, [this] { stop_loop(); });
     }
 
     void display_lost() {

@@ -13,7 +13,7 @@ namespace larkspan::platform::gtk {
 
 namespace {
 // In the identifier's data folder, beside the engine's own storage folders.
-constexpr const char* kCookieFile = "cookies.sqlite";
+constexpr const char* cookie_file_name = "cookies.sqlite";
 
 void enable_spell_checking(WebKitWebContext* context) {
     std::vector<std::string> names;
@@ -70,7 +70,7 @@ struct StorageFlush {
 // Reading document.cookie is a synchronous call from the web process to the
 // network process, answered after the cookie writes that the page sent
 // before it on the same connection.
-constexpr const char* kDrawCookies = "try { void document.cookie } catch (e) {}";
+constexpr const char* draw_cookies = "try { void document.cookie } catch (e) {}";
 }  // namespace
 
 WebContext::WebContext(const std::string& data_store_name, std::vector<SchemeSpec> schemes)
@@ -83,7 +83,7 @@ WebContext::WebContext(const std::string& data_store_name, std::vector<SchemeSpe
         "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
     // The engine keeps cookies in memory unless given a file: without this the
     // service's sign-in would be gone at every start.
-    const GMemoryPtr<char> cookie_file(g_build_filename(data_dir.get(), kCookieFile, nullptr));
+    const GMemoryPtr<char> cookie_file(g_build_filename(data_dir.get(), cookie_file_name, nullptr));
     g_mkdir_with_parents(data_dir.get(), 0700);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager_.get()), cookie_file.get(),
@@ -130,7 +130,7 @@ void WebContext::flush_storage(unsigned limit_ms, std::function<void()> done) {
     for (const auto& [view, attached] : views_) {
         ++flush->refs;
         webkit_web_view_evaluate_javascript(
-            view, kDrawCookies, -1, nullptr, nullptr, nullptr,
+            view, draw_cookies, -1, nullptr, nullptr, nullptr,
             [](GObject*, GAsyncResult*, gpointer data) {
                 auto* self = static_cast<StorageFlush*>(data);
                 self->page_answered();

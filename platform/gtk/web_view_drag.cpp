@@ -34,7 +34,7 @@ namespace {
 
 using DragHandling = WebViewDrag::State;
 
-constexpr const char* kUriList = "text/uri-list";
+constexpr const char* uri_list = "text/uri-list";
 
 webview::DragTracker::DragId drag_id(GdkDragContext* context) {
     return reinterpret_cast<webview::DragTracker::DragId>(context);
@@ -44,7 +44,7 @@ void carry_out(DragHandling* self, GdkDragContext* context, guint time,
                const webview::DragSteps& steps) {
     for (const auto& event : steps.events) self->emit(event);
     if (steps.request_paths) {
-        gtk_drag_get_data(GTK_WIDGET(self->view), context, gdk_atom_intern_static_string(kUriList),
+        gtk_drag_get_data(GTK_WIDGET(self->view), context, gdk_atom_intern_static_string(uri_list),
                           time);
     }
     if (steps.finish_drop) gtk_drag_finish(context, TRUE, FALSE, time);
@@ -121,7 +121,7 @@ WebViewDrag::WebViewDrag(WebKitWebView* view, std::function<void(const platform:
     DragHandling* self = state_.get();
     self->view = view;
     self->emit = std::move(emit);
-    gtk_target_list_add(self->file_targets, gdk_atom_intern_static_string(kUriList), 0, 0);
+    gtk_target_list_add(self->file_targets, gdk_atom_intern_static_string(uri_list), 0, 0);
     // Connected handlers run before the web view's own: returning TRUE from the
     // boolean signals and stopping the others keeps them from running.
     self->signals.push_back(connect(view, "drag-motion", &on_motion, self));

@@ -21,9 +21,9 @@ struct PolicyState {
     std::string committed_url;
 };
 
-constexpr const char* kStateKey = "larkspan-request-policies";
+constexpr const char* state_key = "larkspan-request-policies";
 // The data of handlers that need none.
-constexpr gpointer kNoData = nullptr;
+constexpr gpointer no_data = nullptr;
 
 void apply(WebKitPolicyDecision* decision, webview::PolicyAnswer answer) {
     if (answer == webview::PolicyAnswer::allow) {
@@ -204,7 +204,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     switch (webview::decide_download(uri ? uri : "")) {
         case webview::DownloadAnswer::cancel:
             // Should the engine still ask where to save, the answer is nowhere.
-            connect_for_lifetime(download, "decide-destination", &on_decide_destination, kNoData);
+            connect_for_lifetime(download, "decide-destination", &on_decide_destination, no_data);
             webkit_download_cancel(download);
             break;
     }
@@ -227,17 +227,17 @@ void apply_engine_settings(WebKitSettings* settings, const webview::EngineSettin
 void install_request_policies(WebKitWebView* view, std::string service_origin) {
     // Freed with the view; its handlers go away earlier, when it is disposed.
     PolicyState* state = attach_owned(
-        view, kStateKey, std::make_unique<PolicyState>(PolicyState{std::move(service_origin), {}}));
-    connect_for_lifetime(view, "decide-policy", &on_decide_policy, kNoData);
-    connect_for_lifetime(view, "create", &on_create, kNoData);
+        view, state_key, std::make_unique<PolicyState>(PolicyState{std::move(service_origin), {}}));
+    connect_for_lifetime(view, "decide-policy", &on_decide_policy, no_data);
+    connect_for_lifetime(view, "create", &on_create, no_data);
     connect_for_lifetime(view, "load-changed", &on_load_changed, state);
     connect_for_lifetime(view, "permission-request", &on_permission_request, state);
-    connect_for_lifetime(view, "script-dialog", &on_script_dialog, kNoData);
-    connect_for_lifetime(view, "run-file-chooser", &on_run_file_chooser, kNoData);
+    connect_for_lifetime(view, "script-dialog", &on_script_dialog, no_data);
+    connect_for_lifetime(view, "run-file-chooser", &on_run_file_chooser, no_data);
 }
 
 void cancel_downloads(WebKitWebContext* context) {
-    connect_for_lifetime(context, "download-started", &on_download_started, kNoData);
+    connect_for_lifetime(context, "download-started", &on_download_started, no_data);
 }
 
 }  // namespace larkspan::platform::gtk

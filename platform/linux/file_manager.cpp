@@ -7,7 +7,7 @@
 namespace larkspan::platform::linux_desktop {
 namespace {
 
-constexpr int kShowItemsTimeoutMs = 5000;
+constexpr int show_items_timeout_ms = 5000;
 
 // A private connection: the shared session-bus singleton would keep a bus
 // address for the life of the process.
@@ -31,7 +31,7 @@ bool file_manager_shows(const std::vector<std::string>& uris) {
     const GVariantPtr reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, GErrorPtr().out()));
+        G_DBUS_CALL_FLAGS_NONE, show_items_timeout_ms, nullptr, GErrorPtr().out()));
     g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     return reply != nullptr;
 }

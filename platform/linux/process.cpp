@@ -15,7 +15,7 @@
 namespace larkspan::platform::linux_desktop {
 namespace {
 
-constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr std::string_view default_path = "/usr/local/bin:/usr/bin:/bin";
 
 class FileDescriptor {
   public:
@@ -149,7 +149,7 @@ Result<std::string> find_program(std::string_view name) {
     if (name.find('/') != std::string_view::npos) return std::string(name);
     if (!name.empty()) {
         const char* variable = getenv("PATH");
-        std::string_view folders = variable != nullptr ? variable : kDefaultPath;
+        std::string_view folders = variable != nullptr ? variable : default_path;
         while (true) {
             const std::size_t end = folders.find(':');
             // An empty entry is the current folder. Views and one format call:

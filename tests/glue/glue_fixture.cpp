@@ -61,7 +61,7 @@ std::string percent_encoded(std::string_view command) {
 
 Glue::Glue()
     : shell(glue_context(), extensions, backend, [] { return Result<void>{}; }),
-      bridge(shell, std::string(kInvokeKey), std::make_shared<bridge::ChannelDataQueue>()),
+      bridge(shell, std::string(invoke_key), std::make_shared<bridge::ChannelDataQueue>()),
       pages(shell, bridge, std::string()) {
     shell.set_page_server(&pages);
 
@@ -88,7 +88,7 @@ Glue::~Glue() {
 
 void Glue::start() {
     if (auto started = shell.start(); !started) throw std::runtime_error(started.error().message);
-    main().commit(std::string(kLocalPage));
+    main().commit(std::string(local_page));
 }
 
 HttpRequest ipc_request(std::string_view command, std::string body, std::string_view key,

@@ -18,9 +18,9 @@
 namespace larkspan::fake {
 
 // The invoke key of the fixture's bridge: the one the fuzz seeds carry.
-inline constexpr std::string_view kInvokeKey = "seedKeyseedKeyseedKe";
+inline constexpr std::string_view invoke_key = "seedKeyseedKeyseedKe";
 // The local page the main window shows after Glue::start().
-inline constexpr std::string_view kLocalPage = "kavra://localhost/index.html";
+inline constexpr std::string_view local_page = "kavra://localhost/index.html";
 
 // The gate of the `slow` command.
 struct SlowGate {
@@ -49,7 +49,7 @@ class Glue {
     // after the loop.
     ~Glue();
 
-    // The start run event: builds the main window, which then shows kLocalPage.
+    // The start run event: builds the main window, which then shows local_page.
     void start();
     FakeWindow& main() { return *backend.window("main"); }
 
@@ -65,10 +65,10 @@ class Glue {
 // An "ipc" scheme request for `command` ("plugin:event|listen") from the
 // local page, with a JSON body.
 HttpRequest ipc_request(std::string_view command, std::string body,
-                        std::string_view key = kInvokeKey,
+                        std::string_view key = invoke_key,
                         std::string_view origin = "kavra://localhost");
 // A message for the "ipc" script message handler.
 std::string ipc_message(std::string_view command, std::string payload,
-                        std::string_view key = kInvokeKey, int callback = 11, int error = 12);
+                        std::string_view key = invoke_key, int callback = 11, int error = 12);
 
 }  // namespace larkspan::fake

@@ -234,7 +234,7 @@ TEST_P(GlueReplaced, AnAnswerForAReplacedDocumentIsDropped) {
     glue.main().message(ipc_message("plugin:glue|slow", "{}"));
     glue.backend.drain();
     glue.main().scripts.clear();
-    if (GetParam().commit_before_answer) glue.main().commit(std::string(kLocalPage));
+    if (GetParam().commit_before_answer) glue.main().commit(std::string(local_page));
     glue.gate->release();
     glue.gate->answered_future.wait();
     glue.backend.drain();
@@ -284,7 +284,7 @@ TEST_P(GlueWrongKey, IsAnsweredByNothingAndOneStderrLine) {
         EXPECT_FALSE(exchange->body_read);
     }
     EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
-    EXPECT_EQ(err.find(kInvokeKey), std::string::npos);
+    EXPECT_EQ(err.find(invoke_key), std::string::npos);
     // Nothing was registered either.
     EXPECT_FALSE(glue.shell.events().window_listens("main", "ping"));
 }

@@ -10,10 +10,10 @@ namespace larkspan::base {
 namespace {
 
 // The test program's main thread is its UI thread, as the application's is.
-const bool kClaimed = (claim_ui_thread(), true);
+const bool ui_thread_claimed = (claim_ui_thread(), true);
 
 TEST(UiThread, IsTheThreadThatClaimedIt) {
-    ASSERT_TRUE(kClaimed);
+    ASSERT_TRUE(ui_thread_claimed);
     EXPECT_TRUE(on_ui_thread());
     bool elsewhere = true;
     std::thread([&] { elsewhere = on_ui_thread(); }).join();

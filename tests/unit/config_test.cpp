@@ -10,7 +10,7 @@
 namespace larkspan::config {
 namespace {
 
-constexpr std::string_view kUserAgent =
+constexpr std::string_view expected_user_agent =
     "Mozilla/5.0 (Kavra/2; LarkspanDesktop/0.1.0) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Larkspan/0.1.0";
 
@@ -32,7 +32,7 @@ TEST(ConfigValues, MainWindowDefinition) {
     EXPECT_TRUE(main.decorations);
     EXPECT_TRUE(main.drag_drop_enabled);
     ASSERT_TRUE(main.user_agent);
-    EXPECT_EQ(*main.user_agent, kUserAgent);
+    EXPECT_EQ(*main.user_agent, expected_user_agent);
     EXPECT_EQ(main.user_agent->size(), 98u);
     EXPECT_EQ(std::count(main.user_agent->begin(), main.user_agent->end(), ' '), 7);
     // The unit-test build is configured with the product's start URL.

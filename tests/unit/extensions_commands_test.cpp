@@ -20,8 +20,8 @@ namespace {
 
 using bridge::Answer;
 
-constexpr std::string_view kPage = "kavra://localhost/index.html";
-constexpr std::string_view kInvalidName =
+constexpr std::string_view local_page_url = "kavra://localhost/index.html";
+constexpr std::string_view invalid_name =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
 class ExtensionCommands : public testing::Test {
@@ -31,7 +31,7 @@ class ExtensionCommands : public testing::Test {
         shell_.context_.config.identifier = "ru.orvane.larkspan";
     }
 
-    // Sends one command to `extension` as the page kPage of window "main".
+    // Sends one command to `extension` as the page local_page_url of window "main".
     // nullopt: the extension has no such command.
     std::optional<Answer> call(shell::Extension& extension, const std::string& command,
                                const char* json) {
@@ -39,7 +39,7 @@ class ExtensionCommands : public testing::Test {
         shell::Invocation invocation;
         invocation.command = command;
         invocation.body = boost::json::parse(json);
-        invocation.page_url = boost::urls::parse_absolute_uri(kPage).value();
+        invocation.page_url = boost::urls::parse_absolute_uri(local_page_url).value();
         invocation.window_label = "main";
         invocation.webview_label = "main";
         invocation.respond = bridge::Responder([&](Answer a) { answer = std::move(a); });
@@ -102,15 +102,15 @@ TEST_F(ExtensionCommands, EventArgumentErrorsKeepTheirTextsAndOrder) {
          "handler"},
         {"listen", R"({"event":"ok","handler":-1})",
          "invalid args `handler` for command `listen`: invalid type: integer `-1`, expected u32"},
-        {"listen", R"({"event":"a b","handler":1})", std::string(kInvalidName)},
-        {"listen", R"({"event":"","handler":1})", std::string(kInvalidName)},
+        {"listen", R"({"event":"a b","handler":1})", std::string(invalid_name)},
+        {"listen", R"({"event":"","handler":1})", std::string(invalid_name)},
         {"unlisten", R"({"event":"ok"})",
          "invalid args `eventId` for command `unlisten`: command unlisten missing required key "
          "eventId"},
         {"emit", R"({"event":7})",
          "invalid args `event` for command `emit`: invalid type: integer `7`, expected a string"},
-        {"emit", R"({"event":"a.b"})", std::string(kInvalidName)},
-        {"emit_to", R"({"event":"a.b"})", std::string(kInvalidName)},
+        {"emit", R"({"event":"a.b"})", std::string(invalid_name)},
+        {"emit_to", R"({"event":"a.b"})", std::string(invalid_name)},
         {"emit_to", R"({"event":"ok","payload":1})",
          "invalid args `target` for command `emit_to`: command emit_to missing required key "
          "target"},
@@ -137,7 +137,7 @@ TEST_F(ExtensionCommands, ListenRegistersInTheBusAndInTheAskingPage) {
     EXPECT_EQ(shell_.events().listeners("main", "kavra://resize"), std::vector<std::uint32_t>{id});
     ASSERT_EQ(shell_.scripts.size(), 1u);
     EXPECT_EQ(shell_.scripts[0].label, "main");
-    EXPECT_EQ(shell_.scripts[0].page_url, kPage);
+    EXPECT_EQ(shell_.scripts[0].page_url, local_page_url);
     EXPECT_EQ(shell_.scripts[0].script,
               bridge::listener_registration_call("kavra://resize", id, 77));
 
