@@ -20,8 +20,7 @@ namespace larkspan::bridge {
 // the bridge's text: "invalid args `{key}` for command `{command}`: {reason}".
 class CommandArgs {
   public:
-    CommandArgs(std::string_view command, const Body& body)
-        : command_(command), body_(body) {}
+    CommandArgs(std::string_view command, const Body& body) : command_(command), body_(body) {}
 
     Result<std::string> required_string(std::string_view key) const;
     // Absent and null both mean no value.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/port.hpp"
 #include "base/error.hpp"
+#include "platform/port.hpp"
 
 namespace larkspan::opener {
 

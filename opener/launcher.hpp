@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/port.hpp"
 #include "base/error.hpp"
+#include "platform/port.hpp"
 
 namespace larkspan::opener {
 

@@ -77,7 +77,6 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
     void emit_to_window(const std::string& label, const PageEvent& event) override;
     void emit_to_all(const PageEvent& event) override;
 
-
     // The start run event: builds the configured windows, then runs the setup step.
     Result<void> start();
     // WebViewDelegate: the window-level reports. The shell has no private

@@ -11,10 +11,10 @@
 
 #include <boost/url/url.hpp>
 
+#include "base/error.hpp"
 #include "bridge/command_args.hpp"
 #include "bridge/grant.hpp"
 #include "bridge/invoke.hpp"
-#include "base/error.hpp"
 
 namespace larkspan::shell {
 

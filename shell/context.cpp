@@ -15,7 +15,8 @@ void require_url(std::string_view text, bool absolute) {
     auto parsed = absolute ? boost::urls::parse_absolute_uri(text).error()
                            : boost::urls::parse_uri_reference(text).error();
     if (parsed) {
-        throw std::runtime_error("called `Result::unwrap()` on an `Err` value: " + parsed.message());
+        throw std::runtime_error("called `Result::unwrap()` on an `Err` value: " +
+                                 parsed.message());
     }
 }
 

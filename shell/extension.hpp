@@ -6,8 +6,8 @@
 
 #include <boost/json/value.hpp>
 
-#include "shell/command_table.hpp"
 #include "base/error.hpp"
+#include "shell/command_table.hpp"
 
 namespace larkspan::shell {
 

@@ -14,7 +14,7 @@ namespace larkspan::shell {
 // The shell's extensions in registration order, unique by name. Registration
 // and initialisation take one lock.
 class ExtensionList {
-public:
+  public:
     // Removes any extension of the same name, then appends.
     void add(std::unique_ptr<Extension> extension);
 
@@ -39,7 +39,7 @@ public:
         for (Extension* extension : snapshot) visit(*extension);
     }
 
-private:
+  private:
     struct Entry {
         std::unique_ptr<Extension> extension;
         bool initialised = false;

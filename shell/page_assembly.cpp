@@ -4,9 +4,9 @@
 
 #include "assets/asset_scheme.hpp"
 #include "base/origin.hpp"
-#include "shell/bridge_host.hpp"
 #include "bridge/page_scripts.hpp"
 #include "config/start_url.hpp"
+#include "shell/bridge_host.hpp"
 
 namespace larkspan::shell {
 

@@ -12,7 +12,7 @@ namespace larkspan::shell {
 // Things pages created (menus, images), held under numeric handles until the
 // page closes them or the shell clears the table at exit. UI thread only.
 class ResourceTable {
-public:
+  public:
     std::uint32_t add(std::shared_ptr<void> resource) {
         LARKSPAN_ASSERT_UI_THREAD();
         const std::uint32_t rid = next_++;

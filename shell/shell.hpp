@@ -22,7 +22,7 @@ struct PageEvent;
 // What extensions and the bridge see of the running shell. The backend-facing
 // parts live in the implementation; this is the stable surface.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     // The Application context: immutable after start-up, shared without locks,

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <boost/json.hpp>
 #include <glib.h>
+#include <boost/json.hpp>
 
 namespace larkspan::shell {
 
@@ -55,8 +55,9 @@ Result<PageEvent> to_page_event(const WindowEvent& event) {
         [](const auto& e) -> Result<PageEvent> {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, we::Resized>) {
-                return named("kavra://resize", json::object{{"width", physical_size(e.width, e.scale)},
-                                                            {"height", physical_size(e.height, e.scale)}});
+                return named("kavra://resize",
+                             json::object{{"width", physical_size(e.width, e.scale)},
+                                          {"height", physical_size(e.height, e.scale)}});
             } else if constexpr (std::is_same_v<E, we::Moved>) {
                 return named("kavra://move", position(e.x, e.y, e.scale));
             } else if constexpr (std::is_same_v<E, we::CloseRequested>) {
@@ -75,7 +76,8 @@ Result<PageEvent> to_page_event(const WindowEvent& event) {
             } else if constexpr (std::is_same_v<E, we::DragEnter>) {
                 return with_paths("kavra://drag-enter", e.paths, e.x, e.y, e.scale);
             } else if constexpr (std::is_same_v<E, we::DragOver>) {
-                return named("kavra://drag-over", json::object{{"position", position(e.x, e.y, e.scale)}});
+                return named("kavra://drag-over",
+                             json::object{{"position", position(e.x, e.y, e.scale)}});
             } else if constexpr (std::is_same_v<E, we::DragDrop>) {
                 return with_paths("kavra://drag-drop", e.paths, e.x, e.y, e.scale);
             } else if constexpr (std::is_same_v<E, we::DragLeave>) {

@@ -26,12 +26,12 @@ Result<PageEvent> to_page_event(const WindowEvent& event);
 // Drops notifications that carry no news: a move to the position last sent,
 // a scale "change" to the same factor.
 class WindowEventFilter {
-public:
+  public:
     bool admit(const WindowEvent& event);
     // The factor the window was created with, so that it is not reported as a change.
     void set_scale(double scale) { last_scale_ = scale; }
 
-private:
+  private:
     std::optional<std::pair<long long, long long>> last_position_;
     std::optional<double> last_scale_;
 };

@@ -1,3 +1,5 @@
 #include "src/run.hpp"
 
-int main(int argc, char** argv) { return larkspan::app::run(argc, argv); }
+int main(int argc, char** argv) {
+    return larkspan::app::run(argc, argv);
+}

@@ -61,8 +61,9 @@ void DesktopAppearance::start() {
     cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     if (!bus_) return;
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_.get(), portal_name, settings_interface, "SettingChanged", portal_path, appearance_namespace,
-        G_DBUS_SIGNAL_FLAGS_NONE, &DesktopAppearance::on_setting_changed, this, nullptr);
+        bus_.get(), portal_name, settings_interface, "SettingChanged", portal_path,
+        appearance_namespace, G_DBUS_SIGNAL_FLAGS_NONE, &DesktopAppearance::on_setting_changed,
+        this, nullptr);
 
     ReadFailure failure = ReadFailure::none;
     GVariantPtr value = read_running(bus_.get(), "ReadOne", &failure);
@@ -82,8 +83,8 @@ void DesktopAppearance::read_started(const char* method) {
     const bool read_one = std::strcmp(method, "ReadOne") == 0;
     g_dbus_connection_call(
         bus_.get(), portal_name, portal_path, settings_interface, method,
-        g_variant_new("(ss)", appearance_namespace, color_scheme_key), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        cancellable_.get(),
+        g_variant_new("(ss)", appearance_namespace, color_scheme_key), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
         read_one ? &DesktopAppearance::on_read_one_reply : &DesktopAppearance::on_read_reply, this);
 }
 
@@ -129,7 +130,8 @@ void DesktopAppearance::on_setting_changed(GDBusConnection*, const char*, const 
     GVariant* held = nullptr;
     g_variant_get(parameters, "(&s&sv)", &name_space, &key, &held);
     const GVariantPtr value(held);
-    if (std::strcmp(name_space, appearance_namespace) == 0 && std::strcmp(key, color_scheme_key) == 0) {
+    if (std::strcmp(name_space, appearance_namespace) == 0 &&
+        std::strcmp(key, color_scheme_key) == 0) {
         static_cast<DesktopAppearance*>(self)->apply(value.get());
     }
 }

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/glib_ptr.hpp"
 #include "platform/color_scheme.hpp"
+#include "platform/glib_ptr.hpp"
 
 namespace larkspan::platform::gtk {
 

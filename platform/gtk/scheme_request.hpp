@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/glib_ptr.hpp"
 #include "base/error.hpp"
 #include "base/http.hpp"
+#include "platform/glib_ptr.hpp"
 
 namespace larkspan::platform::gtk {
 

@@ -116,7 +116,8 @@ void on_leave(GtkWidget* widget, GdkDragContext* context, guint, DragHandling* s
 
 }  // namespace
 
-WebViewDrag::WebViewDrag(WebKitWebView* view, std::function<void(const platform::WindowEvent&)> emit)
+WebViewDrag::WebViewDrag(WebKitWebView* view,
+                         std::function<void(const platform::WindowEvent&)> emit)
     : state_(std::make_unique<State>()) {
     DragHandling* self = state_.get();
     self->view = view;

@@ -18,11 +18,11 @@ WebKitSettings* make_settings(const config::WindowDefinition& def) {
 
 void install_scripts(WebKitUserContentManager* content, const std::vector<UserScript>& scripts) {
     for (const UserScript& script : scripts) {
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.source.c_str(),
-            script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* user_script =
+            webkit_user_script_new(script.source.c_str(),
+                                   script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                          : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, user_script);
         webkit_user_script_unref(user_script);
     }

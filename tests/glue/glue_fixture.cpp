@@ -19,15 +19,15 @@ namespace {
 class GlueExtension final : public shell::Extension {
   public:
     explicit GlueExtension(std::shared_ptr<SlowGate> gate) {
-        commands_.add("slow", [gate = std::move(gate)](shell::Shell& shell,
-                                                       const shell::Invocation&,
-                                                       shell::Reply reply) {
-            shell.spawn([gate, reply = std::move(reply)]() mutable {
-                gate->opened.wait();
-                reply(bridge::Answer::ok_json("\"late\""));
-                gate->answer_handed_over();
-            });
-        });
+        commands_.add("slow",
+                      [gate = std::move(gate)](shell::Shell& shell, const shell::Invocation&,
+                                               shell::Reply reply) {
+                          shell.spawn([gate, reply = std::move(reply)]() mutable {
+                              gate->opened.wait();
+                              reply(bridge::Answer::ok_json("\"late\""));
+                              gate->answer_handed_over();
+                          });
+                      });
     }
     std::string_view name() const override { return "glue"; }
 };

@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageScriptsTemplate, JsonParseLiteralEscapesOnlyBackslashAndQuote) {
-    EXPECT_EQ(json_parse_literal(R"({"a":"b'c\\d\n"})"),
-              R"(JSON.parse('{"a":"b\'c\\\\d\\n"}'))");
+    EXPECT_EQ(json_parse_literal(R"({"a":"b'c\\d\n"})"), R"(JSON.parse('{"a":"b\'c\\\\d\\n"}'))");
 }
 
 PageScriptInputs sample_inputs() {

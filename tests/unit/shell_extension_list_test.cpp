@@ -11,7 +11,7 @@ namespace {
 
 // Records every set-up call; fails when told to.
 class RecordingExtension final : public Extension {
-public:
+  public:
     RecordingExtension(std::string name, std::vector<std::string>& log, bool fails = false)
         : name_(std::move(name)), log_(log), fails_(fails) {}
     std::string_view name() const override { return name_; }
@@ -22,14 +22,14 @@ public:
     }
     bool invoke(Shell&, Invocation&) override { return false; }
 
-private:
+  private:
     std::string name_;
     std::vector<std::string>& log_;
     bool fails_;
 };
 
 class NoShell final : public Shell {
-public:
+  public:
     const Context& context() const override { std::abort(); }
     void post(std::function<void()>) override {}
     void spawn(std::function<void()>) override {}
@@ -58,8 +58,10 @@ TEST(ExtensionList, EachSetUpRunsOnceInListOrderWithItsSettings) {
     ExtensionList list;
     const boost::json::object settings{{"opener", {{"requireLiteralLeadingDot", false}}}};
     list.add(std::make_unique<RecordingExtension>("opener", log));
-    ASSERT_TRUE(list.add_initialised(std::make_unique<RecordingExtension>("path", log), shell, settings));
-    ASSERT_TRUE(list.add_initialised(std::make_unique<RecordingExtension>("event", log), shell, settings));
+    ASSERT_TRUE(
+        list.add_initialised(std::make_unique<RecordingExtension>("path", log), shell, settings));
+    ASSERT_TRUE(
+        list.add_initialised(std::make_unique<RecordingExtension>("event", log), shell, settings));
     ASSERT_TRUE(list.initialise_all(shell, settings));
     ASSERT_TRUE(list.initialise_all(shell, settings));
     EXPECT_EQ(log, (std::vector<std::string>{"path:null", "event:null",
@@ -76,7 +78,8 @@ TEST(ExtensionList, FailedSetUpNamesTheExtension) {
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().message, "failed to initialize plugin `opener`: bad settings");
 
-    auto added = list.add_initialised(std::make_unique<RecordingExtension>("menu", log, true), shell, {});
+    auto added =
+        list.add_initialised(std::make_unique<RecordingExtension>("menu", log, true), shell, {});
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error().message, "failed to initialize plugin `menu`: bad settings");
     EXPECT_EQ(list.find("menu"), nullptr);
