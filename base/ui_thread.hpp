@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 #include <thread>
 
 // The UI thread is the one thread that runs the event loop and touches
@@ -33,10 +32,11 @@ inline bool on_ui_thread() {
     return detail::ui_thread_id.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
-inline void check_ui_thread(std::source_location where) {
+// Takes the caller's place as text, not as std::source_location: the fuzz
+// targets build with a clang that lacks it.
+inline void check_ui_thread(const char* function, const char* file, unsigned line) {
     if (on_ui_thread()) return;
-    std::fprintf(stderr, "larkspan: %s called off the UI thread (%s:%u)\n", where.function_name(),
-                 where.file_name(), static_cast<unsigned>(where.line()));
+    std::fprintf(stderr, "larkspan: %s called off the UI thread (%s:%u)\n", function, file, line);
     std::fflush(stderr);
     std::abort();
 }
@@ -45,7 +45,7 @@ inline void check_ui_thread(std::source_location where) {
 
 #ifdef LARKSPAN_THREAD_CHECKS
 #define LARKSPAN_ASSERT_UI_THREAD() \
-    ::larkspan::base::check_ui_thread(std::source_location::current())
+    ::larkspan::base::check_ui_thread(__PRETTY_FUNCTION__, __FILE__, __LINE__)
 #else
 #define LARKSPAN_ASSERT_UI_THREAD() ((void)0)
 #endif
