@@ -1,5 +1,6 @@
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -45,9 +46,10 @@ std::string outcome(PathExtension& extension, const std::string& command, std::s
     if (!extension.invoke(shell, call)) return "not found";
     if (!answer) return "no answer";
     if (answer->kind == Answer::Kind::failure) {
-        return "error " + std::string(boost::json::parse(answer->data).as_string());
+        return fmt::format("error {}",
+                           std::string_view(boost::json::parse(answer->data).as_string()));
     }
-    return "ok " + answer->data;
+    return fmt::format("ok {}", answer->data);
 }
 
 struct Case {
