@@ -115,6 +115,31 @@ Result<boost::json::value> CommandArgs::optional_value(std::string_view key) con
     return *found ? **found : boost::json::value(nullptr);
 }
 
+Result<std::vector<std::uint8_t>> CommandArgs::required_bytes(std::string_view key) const {
+    auto found = find(key);
+    if (!found) return std::unexpected(found.error());
+    if (*found == nullptr) {
+        return invalid(key, fmt::format("command {} missing required key {}", command_, key));
+    }
+    const auto* array = (*found)->if_array();
+    if (array == nullptr) return invalid_type(key, **found, "a sequence");
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(array->size());
+    for (const auto& element : *array) {
+        if (element.is_uint64() && element.get_uint64() <= 255) {
+            bytes.push_back(static_cast<std::uint8_t>(element.get_uint64()));
+        } else if (element.is_int64() && element.get_int64() >= 0 && element.get_int64() <= 255) {
+            bytes.push_back(static_cast<std::uint8_t>(element.get_int64()));
+        } else if (element.is_int64() || element.is_uint64()) {
+            return invalid(
+                key, fmt::format("invalid value: {}, expected u8", describe_json_value(element)));
+        } else {
+            return invalid_type(key, element, "u8");
+        }
+    }
+    return bytes;
+}
+
 namespace {
 template <class T>
 Result<void> store(Result<T> read, auto& out) {
@@ -156,6 +181,11 @@ Result<void> read_arg(const CommandArgs& args, std::string_view key,
         out = std::move(*read);
     }
     return {};
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::vector<std::uint8_t>& out) {
+    return store(args.required_bytes(key), out);
 }
 
 }  // namespace larkspan::bridge

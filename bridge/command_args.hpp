@@ -30,6 +30,8 @@ class CommandArgs {
     Result<boost::json::value> required_value(std::string_view key) const;
     // Absent and null both give null.
     Result<boost::json::value> optional_value(std::string_view key) const;
+    // A list of whole numbers from 0 to 255, as pages send a Uint8Array.
+    Result<std::vector<std::uint8_t>> required_bytes(std::string_view key) const;
 
   private:
     // The value under `key`, or null when the body has none.
@@ -50,6 +52,7 @@ class CommandArgs {
 //   std::vector<std::string>     a required list of path strings
 //   boost::json::value           any required value but null
 //   std::optional<boost::json::value>  any value, absent or null meaning none
+//   std::vector<std::uint8_t>    a required list of whole numbers from 0 to 255
 // A key may also name a check of the value read, run before the next key is
 // read; its failure is the call's answer as it is.
 template <class Struct, class Member>
@@ -74,6 +77,8 @@ Result<void> read_arg(const CommandArgs& args, std::string_view key, std::vector
 Result<void> read_arg(const CommandArgs& args, std::string_view key, boost::json::value& out);
 Result<void> read_arg(const CommandArgs& args, std::string_view key,
                       std::optional<boost::json::value>& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::vector<std::uint8_t>& out);
 
 // An argument struct names its keys, in the order they are read, with
 //   static auto keys() { return std::tuple{bridge::arg("url", &OpenUrl::url), ...}; }

@@ -8,8 +8,8 @@
 #include "base/error.hpp"
 #include "bridge/capability_set.hpp"
 #include "bridge/grant.hpp"
-#include "opener/base_directory.hpp"
 #include "opener/scope_entry.hpp"
+#include "opener/scope_path.hpp"
 
 namespace larkspan::opener {
 

@@ -8,8 +8,8 @@
 #include <boost/json/value.hpp>
 
 #include "base/error.hpp"
-#include "opener/base_directory.hpp"
 #include "opener/desktop.hpp"
+#include "opener/scope_path.hpp"
 #include "shell/extension.hpp"
 #include "shell/shell.hpp"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "opener/base_directory.hpp"
 #include "opener/call_scope.hpp"
 #include "opener/glob.hpp"
+#include "opener/scope_path.hpp"
 
 namespace larkspan::opener {
 

@@ -7,8 +7,8 @@
 #include <boost/json/value.hpp>
 
 #include "base/error.hpp"
-#include "opener/base_directory.hpp"
 #include "opener/glob.hpp"
+#include "opener/scope_path.hpp"
 
 namespace larkspan::opener {
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,13 @@ class Backend {
     // Builds a window; it reports to `delegate`, which must outlive it.
     virtual Result<std::unique_ptr<Window>> create_window(WindowSpec spec,
                                                           WebViewDelegate& delegate) = 0;
+
+    // Images. Any thread: decodes an image file's bytes (PNG and ICO at
+    // least) into owned RGBA pixels. An image of more than `max_pixels`
+    // pixels fails before its pixels are allocated; so does anything that is
+    // not a whole image of a known format, with a message saying why.
+    virtual Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
+                                                  std::uint64_t max_pixels) = 0;
 };
 
 // What the desktop offers for handing things to other programs: starting a

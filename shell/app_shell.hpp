@@ -47,6 +47,10 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
     const Context& context() const override { return context_; }
     void post(std::function<void()> task) override;
     void spawn(std::function<void()> task) override;
+    Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
+                                          std::uint64_t max_pixels) override {
+        return backend_.decode_image(bytes, max_pixels);
+    }
     bridge::ScopeLists global_scope(std::string_view extension) const override;
     Extension* find_extension(std::string_view name) override { return extensions_.find(name); }
     // Without a page server, windows get no private scheme, no script

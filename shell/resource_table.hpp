@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <typeindex>
+#include <typeinfo>
 
 #include "base/ui_thread.hpp"
 
@@ -13,12 +15,15 @@ namespace larkspan::shell {
 // page closes them or the shell clears the table at exit. UI thread only.
 class ResourceTable {
   public:
-    std::uint32_t add(std::shared_ptr<void> resource) {
+    // Keeps `resource` with its type, for get_as.
+    template <class T>
+    std::uint32_t add(std::shared_ptr<T> resource) {
         LARKSPAN_ASSERT_UI_THREAD();
         const std::uint32_t rid = next_++;
-        entries_.emplace(rid, std::move(resource));
+        entries_.emplace(rid, Entry{std::move(resource), typeid(T)});
         return rid;
     }
+    std::uint32_t add(std::shared_ptr<void> resource) { return add<void>(std::move(resource)); }
     bool close(std::uint32_t rid) {
         LARKSPAN_ASSERT_UI_THREAD();
         return entries_.erase(rid) > 0;
@@ -26,7 +31,16 @@ class ResourceTable {
     std::shared_ptr<void> get(std::uint32_t rid) const {
         LARKSPAN_ASSERT_UI_THREAD();
         auto found = entries_.find(rid);
-        return found == entries_.end() ? nullptr : found->second;
+        return found == entries_.end() ? nullptr : found->second.object;
+    }
+    // The resource under `rid` when it was added as a T, otherwise null: a
+    // page cannot pass one kind of resource off as another.
+    template <class T>
+    std::shared_ptr<T> get_as(std::uint32_t rid) const {
+        LARKSPAN_ASSERT_UI_THREAD();
+        auto found = entries_.find(rid);
+        if (found == entries_.end() || found->second.type != typeid(T)) return nullptr;
+        return std::static_pointer_cast<T>(found->second.object);
     }
     void clear() {
         LARKSPAN_ASSERT_UI_THREAD();
@@ -38,8 +52,12 @@ class ResourceTable {
     }
 
   private:
+    struct Entry {
+        std::shared_ptr<void> object;
+        std::type_index type;
+    };
     std::uint32_t next_ = 1;
-    std::map<std::uint32_t, std::shared_ptr<void>> entries_;
+    std::map<std::uint32_t, Entry> entries_;
 };
 
 }  // namespace larkspan::shell

@@ -4,12 +4,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <boost/url/url_view_base.hpp>
 
+#include "base/error.hpp"
 #include "bridge/grant.hpp"
+#include "icons/icon_image.hpp"
 #include "shell/context.hpp"
 
 namespace larkspan::shell {
@@ -43,6 +46,12 @@ class Shell {
 
     // Runs `task` on the worker pool (one worker per processor). Any thread.
     virtual void spawn(std::function<void()> task) = 0;
+
+    // Decodes an image file's bytes (PNG and ICO at least) into RGBA pixels,
+    // refusing one of more than `max_pixels` pixels before allocating it.
+    // Any thread.
+    virtual Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
+                                                  std::uint64_t max_pixels) = 0;
 
     // The global scope of an extension ("opener"), empty lists when it has none.
     virtual bridge::ScopeLists global_scope(std::string_view extension) const = 0;

@@ -12,8 +12,10 @@
 #include "bridge/page_scripts.hpp"
 #include "extensions/app_extension.hpp"
 #include "extensions/event_extension.hpp"
+#include "extensions/image_extension.hpp"
 #include "extensions/menu_extension.hpp"
 #include "extensions/named_extension.hpp"
+#include "extensions/path_extension.hpp"
 #include "opener/opener_extension.hpp"
 #include "platform/port.hpp"
 #include "shell/app_shell.hpp"
@@ -69,10 +71,7 @@ void add_or_fail(shell::ExtensionList& list, std::unique_ptr<shell::Extension> e
 
 void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& shell) {
     using extensions::NamedExtension;
-    add_or_fail(
-        list,
-        std::make_unique<NamedExtension>("path", std::string(bridge::path_extension_script())),
-        shell);
+    add_or_fail(list, std::make_unique<extensions::PathExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::EventExtension>(), shell);
     add_or_fail(
         list,
@@ -84,7 +83,7 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
                 shell);
     add_or_fail(list, std::make_unique<extensions::AppExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(), shell);
-    add_or_fail(list, std::make_unique<NamedExtension>("image"), shell);
+    add_or_fail(list, std::make_unique<extensions::ImageExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::MenuExtension>(), shell);
 }
 

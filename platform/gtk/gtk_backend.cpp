@@ -12,6 +12,7 @@
 #include "platform/glib_ptr.hpp"
 #include "platform/gtk/desktop_appearance.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/image_decode.hpp"
 #include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/port.hpp"
@@ -199,6 +200,11 @@ class GtkBackend final : public Backend {
         } else {
             quit(0);
         }
+    }
+
+    Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
+                                          std::uint64_t max_pixels) override {
+        return gtk::decode_image(bytes, max_pixels);
     }
 
     Result<void> set_menu(platform::Menu menu, MenuActivation on_activate) override {

@@ -1,6 +1,10 @@
 #include "tests/glue/fake_backend.hpp"
 
+#include <cstdio>
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "base/ui_thread.hpp"
 
@@ -169,6 +173,36 @@ Result<std::unique_ptr<platform::Window>> FakeBackend::create_window(
     platform::WindowSpec spec, platform::WebViewDelegate& delegate) {
     LARKSPAN_ASSERT_UI_THREAD();
     return std::make_unique<FakeWindow>(*this, std::move(spec), delegate);
+}
+
+Result<icons::IconImage> FakeBackend::decode_image(std::span<const std::uint8_t> bytes,
+                                                   std::uint64_t max_pixels) {
+    decode_limit_ = max_pixels;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    constexpr std::string_view kMagic = "fake-image ";
+    unsigned width = 0;
+    unsigned height = 0;
+    char rest = 0;
+    if (!text.starts_with(kMagic) || std::sscanf(std::string(text.substr(kMagic.size())).c_str(),
+                                                 "%ux%u%c", &width, &height, &rest) != 2) {
+        return fail("cannot decode the image: unsupported format");
+    }
+    const std::uint64_t pixels = std::uint64_t(width) * height;
+    if (pixels == 0 || pixels > max_pixels) {
+        return fail(
+            fmt::format("cannot decode the image: it is {}x{} pixels, more than the {} "
+                        "pixels an image may have",
+                        width, height, max_pixels));
+    }
+    icons::IconImage image;
+    image.width = width;
+    image.height = height;
+    image.owned.reserve(pixels * 4);
+    for (std::uint64_t n = 0; n < pixels; ++n) {
+        const auto shade = static_cast<std::uint8_t>(n % 256);
+        image.owned.insert(image.owned.end(), {shade, shade, shade, 255});
+    }
+    return image;
 }
 
 }  // namespace larkspan::fake

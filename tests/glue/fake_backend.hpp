@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -112,6 +113,12 @@ class FakeBackend final : public platform::Backend {
     Result<void> set_menu(shell::Menu menu, platform::MenuActivation on_activate) override;
     Result<std::unique_ptr<platform::Window>> create_window(
         platform::WindowSpec spec, platform::WebViewDelegate& delegate) override;
+    // Decodes the text "fake-image {width}x{height}" into an image whose
+    // pixel n is (n, n, n, 255) (n modulo 256); anything else fails as an
+    // unsupported format. Records the largest size it was allowed.
+    Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
+                                          std::uint64_t max_pixels) override;
+    std::uint64_t decode_limit() const { return decode_limit_.load(); }
 
   private:
     friend class FakeWindow;
@@ -125,6 +132,7 @@ class FakeBackend final : public platform::Backend {
     std::optional<shell::Menu> menu_;
     platform::MenuActivation on_menu_;
     std::map<std::string, FakeWindow*> windows_;
+    std::atomic<std::uint64_t> decode_limit_{0};
 };
 
 }  // namespace larkspan::fake

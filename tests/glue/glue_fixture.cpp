@@ -9,8 +9,10 @@
 
 #include "extensions/app_extension.hpp"
 #include "extensions/event_extension.hpp"
+#include "extensions/image_extension.hpp"
 #include "extensions/menu_extension.hpp"
 #include "extensions/named_extension.hpp"
+#include "extensions/path_extension.hpp"
 
 namespace larkspan::fake {
 
@@ -71,6 +73,8 @@ Glue::Glue()
     builtins.push_back(std::make_unique<extensions::ResourcesExtension>());
     builtins.push_back(std::make_unique<extensions::MenuExtension>());
     builtins.push_back(std::make_unique<extensions::NamedExtension>("window"));
+    builtins.push_back(std::make_unique<extensions::PathExtension>());
+    builtins.push_back(std::make_unique<extensions::ImageExtension>());
     builtins.push_back(std::make_unique<GlueExtension>(gate));
     for (auto& extension : builtins) {
         if (auto added = extensions.add_initialised(std::move(extension), shell,

@@ -12,7 +12,7 @@
 #include "tests/glue/fake_backend.hpp"
 
 // The shell's glue as the start-up sequence assembles it, on the fake backend:
-// the built-in event, menu, resources and app extensions, the bridge, and a
+// the built-in event, menu, resources, app, path and image extensions, the bridge, and a
 // "glue" extension whose `slow` command answers from the worker pool once the
 // test opens its gate.
 namespace larkspan::fake {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
 
-#include "opener/base_directory.hpp"
 #include "opener/call_scope.hpp"
 #include "opener/scope_entry.hpp"
+#include "opener/scope_path.hpp"
 
 namespace larkspan::opener {
 namespace {

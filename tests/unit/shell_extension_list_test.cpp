@@ -33,6 +33,9 @@ class NoShell final : public Shell {
     const Context& context() const override { std::abort(); }
     void post(std::function<void()>) override {}
     void spawn(std::function<void()>) override {}
+    Result<icons::IconImage> decode_image(std::span<const std::uint8_t>, std::uint64_t) override {
+        std::abort();
+    }
     bridge::ScopeLists global_scope(std::string_view) const override { return {}; }
     Extension* find_extension(std::string_view) override { return nullptr; }
     std::uint64_t document_generation(const std::string&) const override { return 0; }

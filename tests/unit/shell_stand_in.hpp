@@ -31,6 +31,9 @@ class ShellStandIn : public shell::Shell {
     const shell::Context& context() const override { return context_; }
     void post(std::function<void()> task) override { task(); }
     void spawn(std::function<void()> task) override { spawned.push_back(std::move(task)); }
+    Result<icons::IconImage> decode_image(std::span<const std::uint8_t>, std::uint64_t) override {
+        return fail("no image decoder here");
+    }
     bridge::ScopeLists global_scope(std::string_view) const override { return {}; }
     shell::Extension* find_extension(std::string_view) override { return nullptr; }
     std::uint64_t document_generation(const std::string&) const override { return 0; }

@@ -1,4 +1,4 @@
-#include "opener/base_directory.hpp"
+#include "platform/base_directory.hpp"
 
 #include <array>
 #include <filesystem>
@@ -8,9 +8,7 @@
 #include <fmt/format.h>
 #include <glib.h>
 
-#include "opener/path_text.hpp"
-
-namespace larkspan::opener {
+namespace larkspan::platform {
 namespace {
 
 // Each directory with its scope variable and the name pages use for it.
@@ -87,6 +85,18 @@ std::optional<BaseDirectory> base_directory_from_name(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<BaseDirectory> base_directory_from_position(std::uint64_t position) {
+    if (position == 0 || position > kDirectories.size()) return std::nullopt;
+    return kDirectories[position - 1].directory;
+}
+
+std::string_view base_directory_name(BaseDirectory directory) {
+    for (const auto& entry : kDirectories) {
+        if (entry.directory == directory) return entry.name;
+    }
+    return {};
+}
+
 BaseDirectoryResolver xdg_base_directories(std::string identifier) {
     return [identifier = std::move(identifier)](
                BaseDirectory directory) -> Result<std::optional<std::string>> {
@@ -141,24 +151,4 @@ BaseDirectoryResolver xdg_base_directories(std::string identifier) {
     };
 }
 
-Result<std::optional<std::string>> resolve_scope_path(std::string_view path,
-                                                      const BaseDirectoryResolver& resolver) {
-    std::vector<std::string_view> components = path_components(path);
-    std::string base;
-    if (!components.empty()) {
-        if (auto variable = base_directory_from_variable(components.front())) {
-            auto directory = resolver(*variable);
-            if (!directory) return std::unexpected(directory.error());
-            if (!*directory) return std::optional<std::string>();
-            base = **directory;
-            components.erase(components.begin());
-        }
-    }
-    std::erase(components, std::string_view(".."));
-    std::vector<std::string_view> joined;
-    if (!base.empty()) joined.push_back(base);
-    joined.insert(joined.end(), components.begin(), components.end());
-    return join_path_components(joined);
-}
-
-}  // namespace larkspan::opener
+}  // namespace larkspan::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -7,9 +8,11 @@
 
 #include "base/error.hpp"
 
-namespace larkspan::opener {
+namespace larkspan::platform {
 
-// The directories a scope path may start from, written "$HOME", "$APPDATA"…
+// The base directories of the user and the application. The opener's scope
+// paths start from them as variables ("$HOME", "$APPDATA"…), the path
+// commands name them ("Home", "AppData"…): one table serves both.
 enum class BaseDirectory {
     audio,
     cache,
@@ -43,6 +46,13 @@ std::optional<BaseDirectory> base_directory_from_variable(std::string_view varia
 // (exact, case-sensitive).
 std::optional<BaseDirectory> base_directory_from_name(std::string_view name);
 
+// The directory at `position` in the list above, counted from 1 (Audio = 1,
+// Template = 23), as pages may send it instead of its name.
+std::optional<BaseDirectory> base_directory_from_position(std::uint64_t position);
+
+// The name pages use for a directory ("AppData").
+std::string_view base_directory_name(BaseDirectory directory);
+
 // Tells which directory a base directory stands for: a path, no value when
 // this system has no such directory, or an error when it cannot be told.
 using BaseDirectoryResolver = std::function<Result<std::optional<std::string>>(BaseDirectory)>;
@@ -51,10 +61,4 @@ using BaseDirectoryResolver = std::function<Result<std::optional<std::string>>(B
 // are named after `identifier` inside them.
 BaseDirectoryResolver xdg_base_directories(std::string identifier);
 
-// Resolves a scope path: a leading variable component becomes its directory,
-// every ".." component is dropped, repeated separators and "." components
-// vanish. No value when the variable names a directory the system lacks.
-Result<std::optional<std::string>> resolve_scope_path(std::string_view path,
-                                                      const BaseDirectoryResolver& resolver);
-
-}  // namespace larkspan::opener
+}  // namespace larkspan::platform
