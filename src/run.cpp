@@ -14,6 +14,8 @@
 #include "extensions/event_extension.hpp"
 #include "extensions/menu_extension.hpp"
 #include "extensions/named_extension.hpp"
+#include "extensions/webview_extension.hpp"
+#include "extensions/window_extension.hpp"
 #include "opener/opener_extension.hpp"
 #include "platform/port.hpp"
 #include "shell/app_shell.hpp"
@@ -74,14 +76,8 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
         std::make_unique<NamedExtension>("path", std::string(bridge::path_extension_script())),
         shell);
     add_or_fail(list, std::make_unique<extensions::EventExtension>(), shell);
-    add_or_fail(
-        list,
-        std::make_unique<NamedExtension>("window", std::string(bridge::window_extension_script())),
-        shell);
-    add_or_fail(list,
-                std::make_unique<NamedExtension>("webview",
-                                                 std::string(bridge::webview_extension_script())),
-                shell);
+    add_or_fail(list, std::make_unique<extensions::WindowExtension>(), shell);
+    add_or_fail(list, std::make_unique<extensions::WebviewExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::AppExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(), shell);
     add_or_fail(list, std::make_unique<NamedExtension>("image"), shell);

@@ -11,6 +11,8 @@
 #include "extensions/event_extension.hpp"
 #include "extensions/menu_extension.hpp"
 #include "extensions/named_extension.hpp"
+#include "extensions/webview_extension.hpp"
+#include "extensions/window_extension.hpp"
 
 namespace larkspan::fake {
 
@@ -70,7 +72,8 @@ Glue::Glue()
     builtins.push_back(std::make_unique<extensions::AppExtension>());
     builtins.push_back(std::make_unique<extensions::ResourcesExtension>());
     builtins.push_back(std::make_unique<extensions::MenuExtension>());
-    builtins.push_back(std::make_unique<extensions::NamedExtension>("window"));
+    builtins.push_back(std::make_unique<extensions::WindowExtension>());
+    builtins.push_back(std::make_unique<extensions::WebviewExtension>());
     builtins.push_back(std::make_unique<GlueExtension>(gate));
     for (auto& extension : builtins) {
         if (auto added = extensions.add_initialised(std::move(extension), shell,
