@@ -46,8 +46,9 @@ class Commander:
         return {key: value for key, value in data.items() if key in ("ok", "value", "error")}
 
     def __call__(self, command: str, args: dict | None = None):
-        """The value of `plugin:window|<command>` (or a full "plugin:x|y" name)."""
-        cmd = command if command.startswith("plugin:") else f"plugin:window|{command}"
+        """The value of `plugin:window|<command>` (or a full "plugin:x|y" name, or
+        one of the page's own actions, "@listen")."""
+        cmd = command if command.startswith(("plugin:", "@")) else f"plugin:window|{command}"
         result = self.result(cmd, args)
         if not result["ok"]:
             raise AssertionError(f"{cmd} failed: {result['error']}")
@@ -270,6 +271,35 @@ class LocalWindowCommandsTest(harness.AppTestCase):
                          & net_wm_state(self.window))
         harness.poll(lambda: self.window.frame() == before, harness.WAIT_TIMEOUT,
                      f"the frame back at {before}")
+
+    def test_reopen_reaches_an_app_listener_until_it_is_removed(self):
+        event_id = self.commander("@listen", {"event": "reopen"})
+
+        def reports():
+            return [r.data for r in self.server.reports
+                    if isinstance(r.data, dict) and r.data.get("check") == "app-event"]
+
+        def launch_again():
+            second = harness.App(home=self.app.home)
+            self.addCleanup(second.stop)
+            second.start()
+            self.assertEqual(second.wait_exit(timeout=15), 0, second.stderr[-2000:])
+
+        harness.x("xdotool", "windowminimize", "--sync", str(self.window.id))
+        self.wait_states(is_minimized=True)
+        launch_again()
+        heard = harness.poll(reports, harness.WAIT_TIMEOUT, "the reopen event")
+        self.assertEqual(heard, [{"check": "app-event", "event": "kavra://reopen",
+                                  "payload": {"hasVisibleWindows": False}}])
+        self.wait_states(is_minimized=False)
+
+        self.assertIsNone(self.commander("plugin:app|remove_listener",
+                                         {"event": "reopen", "eventId": event_id}))
+        launch_again()
+        # The window was shown again, yet no second event reached the page.
+        self.assertEqual(self.commander("title"), harness.WINDOW_TITLE)
+        time.sleep(1)
+        self.assertEqual(len(reports()), 1)
 
     def test_bad_input_fails_with_a_message(self):
         cases = {
