@@ -213,8 +213,10 @@ class LocalWindowCommandsTest(harness.AppTestCase):
 
     def test_cursor_position_is_the_pointer(self):
         for x, y in ((300, 400), (1901, 7)):
-            harness.x("xdotool", "mousemove", "--sync", str(x), str(y))
-            self.assertEqual(self.commander("cursor_position"), {"x": x, "y": y})
+            # Without --sync, which waits forever when the pointer is there already.
+            harness.x("xdotool", "mousemove", str(x), str(y))
+            harness.poll(lambda: self.commander("cursor_position") == {"x": x, "y": y},
+                         harness.WAIT_TIMEOUT, f"the pointer at {x},{y}", interval=0.2)
 
     def test_states_after_minimise_maximise_and_full_screen_from_the_menu(self):
         with self.subTest("maximise"):
@@ -255,8 +257,10 @@ class LocalWindowCommandsTest(harness.AppTestCase):
         """A double click on the page's drag region (the bar at the top of the page)."""
         client = self.window.geometry()
         webview = self.commander("plugin:webview|webview_position")
-        harness.x("xdotool", "mousemove", "--sync", str(client.x + 200),
-                  str(client.y + webview["y"] + 40))
+        x, y = client.x + 200, client.y + webview["y"] + 40
+        harness.x("xdotool", "mousemove", str(x), str(y))
+        harness.poll(lambda: self.commander("cursor_position") == {"x": x, "y": y},
+                     harness.WAIT_TIMEOUT, f"the pointer at {x},{y}", interval=0.2)
         harness.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
 
     def test_double_click_on_a_drag_region_maximises_then_restores(self):
