@@ -1,5 +1,7 @@
 #include "bridge/command_args.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "base/text.hpp"
@@ -100,6 +102,15 @@ Result<std::uint32_t> CommandArgs::required_u32(std::string_view key) const {
     return invalid_type(key, *value, "u32");
 }
 
+Result<double> CommandArgs::required_f64(std::string_view key) const {
+    auto value = required_value(key);
+    if (!value) return std::unexpected(value.error());
+    if (value->is_int64()) return static_cast<double>(value->get_int64());
+    if (value->is_uint64()) return static_cast<double>(value->get_uint64());
+    if (value->is_double() && std::isfinite(value->get_double())) return value->get_double();
+    return invalid_type(key, *value, "f64");
+}
+
 Result<boost::json::value> CommandArgs::required_value(std::string_view key) const {
     auto found = find(key);
     if (!found) return std::unexpected(found.error());
@@ -160,6 +171,10 @@ Result<void> read_arg(const CommandArgs& args, std::string_view key,
 
 Result<void> read_arg(const CommandArgs& args, std::string_view key, std::uint32_t& out) {
     return store(args.required_u32(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key, double& out) {
+    return store(args.required_f64(key), out);
 }
 
 Result<void> read_arg(const CommandArgs& args, std::string_view key,

@@ -27,6 +27,8 @@ class CommandArgs {
     Result<std::optional<std::string>> optional_string(std::string_view key) const;
     Result<std::vector<std::string>> required_path_list(std::string_view key) const;
     Result<std::uint32_t> required_u32(std::string_view key) const;
+    // Any JSON number, as a double.
+    Result<double> required_f64(std::string_view key) const;
     Result<boost::json::value> required_value(std::string_view key) const;
     // Absent and null both give null.
     Result<boost::json::value> optional_value(std::string_view key) const;
@@ -49,6 +51,7 @@ class CommandArgs {
 //   std::string                  a required string
 //   std::optional<std::string>   a string, absent or null meaning none
 //   std::uint32_t                a required whole number from 0 to 4294967295
+//   double                       a required number
 //   std::vector<std::string>     a required list of path strings
 //   boost::json::value           any required value but null
 //   std::optional<boost::json::value>  any value, absent or null meaning none
@@ -73,6 +76,7 @@ Result<void> read_arg(const CommandArgs& args, std::string_view key, std::string
 Result<void> read_arg(const CommandArgs& args, std::string_view key,
                       std::optional<std::string>& out);
 Result<void> read_arg(const CommandArgs& args, std::string_view key, std::uint32_t& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key, double& out);
 Result<void> read_arg(const CommandArgs& args, std::string_view key, std::vector<std::string>& out);
 Result<void> read_arg(const CommandArgs& args, std::string_view key, boost::json::value& out);
 Result<void> read_arg(const CommandArgs& args, std::string_view key,

@@ -79,6 +79,64 @@ struct WindowSpec {
     std::string service_origin;
 };
 
+// ---- What the window commands ask of a window and the desktop ----
+// Positions and sizes in physical pixels: logical points times the scale
+// factor, rounded.
+struct PhysicalPosition {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    bool operator==(const PhysicalPosition&) const = default;
+};
+struct PhysicalSize {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    bool operator==(const PhysicalSize&) const = default;
+};
+
+// One display attached to the desktop.
+struct Monitor {
+    // The output's name ("HDMI-1"); empty when the platform gives none.
+    std::string name;
+    PhysicalPosition position;
+    PhysicalSize size;
+    double scale_factor = 1.0;
+    // The part not taken by panels and docks.
+    PhysicalPosition work_position;
+    PhysicalSize work_size;
+    bool primary = false;
+};
+
+// Where a window is and how big. A position is absent where the platform
+// does not tell it (Wayland tells no client where its window is).
+struct WindowGeometry {
+    // The content area: the web view.
+    std::optional<PhysicalPosition> inner_position;
+    PhysicalSize inner_size;
+    // The window with its frame; the position is that of window moves.
+    std::optional<PhysicalPosition> outer_position;
+    PhysicalSize outer_size;
+    // The web view within the window's client area (below the frame,
+    // where a menu bar may sit above it).
+    PhysicalPosition webview_position;
+};
+
+// The window's state as the toolkit and the window manager have it now.
+struct WindowStates {
+    bool focused = false;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool minimized = false;
+    bool visible = false;
+    bool decorated = false;
+    bool resizable = false;
+    bool maximizable = false;
+    bool minimizable = false;
+    bool closable = false;
+    bool always_on_top = false;
+    bool enabled = false;
+};
+// ---- end of the window commands' vocabulary ----
+
 // Everything a window and its web view report to the shell, each with the
 // label of the window. Main thread.
 class WebViewDelegate {
@@ -135,6 +193,17 @@ class Window {
     // after a short grace period if the page does not answer.
     virtual void after_pending_scripts(std::function<void()> done) = 0;
     virtual void show_about(const std::string& name, const std::string& version) = 0;
+
+    // ---- Queries of the window commands ----
+    // The native window's title.
+    virtual std::string title() const = 0;
+    virtual WindowGeometry geometry() const = 0;
+    virtual WindowStates states() const = 0;
+    // The style in use is dark.
+    virtual bool dark_theme() const = 0;
+    // The monitor that holds the window (most of it), or none.
+    virtual std::optional<Monitor> current_monitor() const = 0;
+    // ---- end of the window commands' queries ----
 };
 
 // Menu item activations come back as the item's action name ("copy:").
@@ -191,6 +260,14 @@ class Backend {
     // not a whole image of a known format, with a message saying why.
     virtual Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
                                                   std::uint64_t max_pixels) = 0;
+
+    // ---- Queries of the window commands ----
+    // The monitors of the desktop, the primary one marked; empty when the
+    // display has none.
+    virtual std::vector<Monitor> monitors() const = 0;
+    // The pointer on the desktop, or none where the platform does not tell it.
+    virtual std::optional<PhysicalPosition> cursor_position() const = 0;
+    // ---- end of the window commands' queries ----
 };
 
 // What the desktop offers for handing things to other programs: starting a

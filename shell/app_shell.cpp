@@ -213,6 +213,16 @@ platform::Window* AppShell::window(const std::string& label) {
     return found == windows_.end() ? nullptr : found->second.native.get();
 }
 
+std::vector<platform::Monitor> AppShell::monitors() const {
+    LARKSPAN_ASSERT_UI_THREAD();
+    return backend_.monitors();
+}
+
+std::optional<platform::PhysicalPosition> AppShell::cursor_position() const {
+    LARKSPAN_ASSERT_UI_THREAD();
+    return backend_.cursor_position();
+}
+
 platform::Window* AppShell::active_window() {
     LARKSPAN_ASSERT_UI_THREAD();
     if (auto* focused = window(focused_label_)) return focused;

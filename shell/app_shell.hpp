@@ -116,7 +116,9 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
     // no longer be taken down, so they are let go without being destroyed.
     void abandon_windows();
 
-    platform::Window* window(const std::string& label);
+    platform::Window* window(const std::string& label) override;
+    std::vector<platform::Monitor> monitors() const override;
+    std::optional<platform::PhysicalPosition> cursor_position() const override;
     // The window that had the focus last (or any window).
     platform::Window* active_window();
 

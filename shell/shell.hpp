@@ -5,14 +5,17 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/url/url_view_base.hpp>
 
 #include "base/error.hpp"
 #include "bridge/grant.hpp"
 #include "icons/icon_image.hpp"
+#include "platform/port.hpp"
 #include "shell/context.hpp"
 
 namespace larkspan::shell {
@@ -81,6 +84,21 @@ class Shell {
 
     // Sends a page event to every listening page.
     virtual void emit_to_all(const PageEvent& event) = 0;
+
+    // ---- What the window, webview and app commands ask (main thread) ----
+    // A shell without windows (a stand-in) answers none.
+    // The open window with this label, or null.
+    virtual platform::Window* window(const std::string& label) {
+        (void)label;
+        return nullptr;
+    }
+    // The desktop's monitors, the primary one marked.
+    virtual std::vector<platform::Monitor> monitors() const { return {}; }
+    // The pointer on the desktop, or none where the platform does not tell it.
+    virtual std::optional<platform::PhysicalPosition> cursor_position() const {
+        return std::nullopt;
+    }
+    // ---- end of the window commands' part ----
 
   private:
     mutable std::mutex capability_lock_;

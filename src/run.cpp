@@ -16,6 +16,8 @@
 #include "extensions/menu_extension.hpp"
 #include "extensions/named_extension.hpp"
 #include "extensions/path_extension.hpp"
+#include "extensions/webview_extension.hpp"
+#include "extensions/window_extension.hpp"
 #include "opener/opener_extension.hpp"
 #include "platform/port.hpp"
 #include "shell/app_shell.hpp"
@@ -73,14 +75,8 @@ void register_builtin_extensions(shell::ExtensionList& list, shell::AppShell& sh
     using extensions::NamedExtension;
     add_or_fail(list, std::make_unique<extensions::PathExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::EventExtension>(), shell);
-    add_or_fail(
-        list,
-        std::make_unique<NamedExtension>("window", std::string(bridge::window_extension_script())),
-        shell);
-    add_or_fail(list,
-                std::make_unique<NamedExtension>("webview",
-                                                 std::string(bridge::webview_extension_script())),
-                shell);
+    add_or_fail(list, std::make_unique<extensions::WindowExtension>(), shell);
+    add_or_fail(list, std::make_unique<extensions::WebviewExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::AppExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::ResourcesExtension>(), shell);
     add_or_fail(list, std::make_unique<extensions::ImageExtension>(), shell);

@@ -14,6 +14,7 @@
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/image_decode.hpp"
 #include "platform/gtk/menu_bar.hpp"
+#include "platform/gtk/monitors.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/port.hpp"
 #include "webview/key_routing.hpp"
@@ -235,6 +236,17 @@ class GtkBackend final : public Backend {
             *context_, std::move(spec), delegate, menu_bar, accelerators, std::move(page_first));
         if (accelerators) g_object_unref(accelerators);
         return window;
+    }
+
+    // Window commands.
+    std::vector<Monitor> monitors() const override {
+        LARKSPAN_ASSERT_UI_THREAD();
+        return display_monitors(gdk_display_get_default());
+    }
+
+    std::optional<PhysicalPosition> cursor_position() const override {
+        LARKSPAN_ASSERT_UI_THREAD();
+        return pointer_position(gdk_display_get_default());
     }
 
   private:

@@ -5,7 +5,9 @@
 #include <gdk/gdkwayland.h>
 
 #include "base/origin.hpp"
+#include "base/ui_thread.hpp"
 #include "platform/gtk/compat.hpp"
+#include "platform/gtk/monitors.hpp"
 #include "platform/gtk/web_view_drag.hpp"
 #include "platform/gtk/web_view_setup.hpp"
 
@@ -394,6 +396,92 @@ void GtkShellWindow::show_about(const std::string& name, const std::string& vers
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);
+}
+
+// ---- Window commands ----
+
+std::string GtkShellWindow::title() const {
+    LARKSPAN_ASSERT_UI_THREAD();
+    const char* title = gtk_window_get_title(window());
+    return title ? title : "";
+}
+
+WindowGeometry GtkShellWindow::geometry() const {
+    LARKSPAN_ASSERT_UI_THREAD();
+    const double s = scale();
+    WindowGeometry out;
+    GtkAllocation area{};
+    gtk_widget_get_allocation(GTK_WIDGET(web_view_), &area);
+    out.inner_size = physical_size(area.width, area.height, s);
+    int view_x = 0;
+    int view_y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(web_view_), window_.get(), 0, 0, &view_x, &view_y);
+    out.webview_position = physical_position(view_x, view_y, s);
+
+    GdkWindow* native = gtk_widget_get_window(window_.get());
+    if (native == nullptr) {
+        // Not realised yet: the size it will get, and no frame.
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(window(), &width, &height);
+        out.outer_size = physical_size(width, height, s);
+        return out;
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    out.outer_size = physical_size(frame.width, frame.height, s);
+    if (!is_wayland(gtk_widget_get_display(window_.get()))) {
+        // The value of the move event.
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(window(), &x, &y);
+        out.outer_position = physical_position(x, y, s);
+        int origin_x = 0;
+        int origin_y = 0;
+        gdk_window_get_origin(native, &origin_x, &origin_y);
+        out.inner_position = physical_position(origin_x + view_x, origin_y + view_y, s);
+    }
+    return out;
+}
+
+WindowStates GtkShellWindow::states() const {
+    LARKSPAN_ASSERT_UI_THREAD();
+    GdkWindow* native = gtk_widget_get_window(window_.get());
+    const GdkWindowState state = native ? gdk_window_get_state(native) : GdkWindowState{};
+    WindowStates out;
+    out.focused = gtk_window_is_active(window());
+    out.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    out.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    out.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    out.visible = !destroyed_ && gtk_widget_get_visible(window_.get());
+    out.decorated = gtk_window_get_decorated(window());
+    out.resizable = gtk_window_get_resizable(window());
+    // GTK 3 has no switch of its own for these: the window manager offers
+    // maximising to a resizable window and minimising to a normal one.
+    out.maximizable = out.resizable;
+    out.minimizable = gtk_window_get_type_hint(window()) == GDK_WINDOW_TYPE_HINT_NORMAL;
+    out.closable = gtk_window_get_deletable(window());
+    out.always_on_top = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+    out.enabled = gtk_widget_is_sensitive(window_.get());
+    return out;
+}
+
+bool GtkShellWindow::dark_theme() const {
+    LARKSPAN_ASSERT_UI_THREAD();
+    return theme_is_dark();
+}
+
+std::optional<Monitor> GtkShellWindow::current_monitor() const {
+    LARKSPAN_ASSERT_UI_THREAD();
+    GdkWindow* native = gtk_widget_get_window(window_.get());
+    if (native == nullptr) return std::nullopt;
+    GdkMonitor* monitor =
+        gdk_display_get_monitor_at_window(gtk_widget_get_display(window_.get()), native);
+    if (monitor == nullptr) return std::nullopt;
+    Monitor out = describe_monitor(monitor);
+    out.primary =
+        out.primary || monitor == gdk_display_get_primary_monitor(gdk_window_get_display(native));
+    return out;
 }
 
 }  // namespace larkspan::platform::gtk

@@ -41,6 +41,12 @@ class GtkShellWindow final : public Window {
     void destroy() override;
     void after_pending_scripts(std::function<void()> done) override;
     void show_about(const std::string& name, const std::string& version) override;
+    // Window commands.
+    std::string title() const override;
+    WindowGeometry geometry() const override;
+    WindowStates states() const override;
+    bool dark_theme() const override;
+    std::optional<Monitor> current_monitor() const override;
 
     WebKitWebView* web_view() const { return web_view_; }
 

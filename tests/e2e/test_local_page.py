@@ -105,8 +105,8 @@ class LocalPageBridgeTest(harness.AppTestCase):
     def test_commands_are_routed_and_refused_as_granted(self):
         answers = self.check("routing")["answers"]
         expected = {
-            # Granted, but the window extension provides no command yet.
-            "plugin:window|title": failure("Command title not found"),
+            # Granted and answered: the window's title, not the page's.
+            "plugin:window|title": {"ok": True, "value": "Larkspan"},
             "plugin:window|close": refusal("plugin:window|close"),
             "plugin:opener|open_path": refusal("plugin:opener|open_path"),
             # Refused before any extension is looked up.
@@ -185,7 +185,7 @@ class MessageRouteTest(harness.AppTestCase):
         data = self.check("message_route")
         self.assertEqual(data["name"], {"ok": True, "value": "Larkspan"})
         self.assertEqual(data["close"], refusal("plugin:window|close"))
-        self.assertEqual(data["title"], failure("Command title not found"))
+        self.assertEqual(data["title"], {"ok": True, "value": "Larkspan"})
         fallback = [w for w in data["warnings"] if "IPC custom protocol failed" in w]
         self.assertEqual(len(fallback), 1, data["warnings"])
 

@@ -17,6 +17,7 @@ FakeWindow::FakeWindow(FakeBackend& backend, platform::WindowSpec spec,
       delegate_(delegate),
       label_(spec_.definition ? spec_.definition->label : std::string("main")),
       document_url_(spec_.start_url) {
+    if (spec_.definition) title_text = spec_.definition->title;
     backend_.windows_[label_] = this;
 }
 
@@ -84,6 +85,12 @@ void FakeWindow::destroy() {
 void FakeWindow::after_pending_scripts(std::function<void()> done) {
     // The scripts handed over so far run before the next loop turn.
     backend_.post(std::move(done));
+}
+
+std::optional<platform::Monitor> FakeWindow::current_monitor() const {
+    if (monitor) return monitor;
+    if (backend_.monitor_list.empty()) return std::nullopt;
+    return backend_.monitor_list.front();
 }
 
 FakeBackend::FakeBackend() {

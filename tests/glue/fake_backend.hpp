@@ -48,6 +48,26 @@ class FakeWindow final : public platform::Window {
     int presents = 0;
     bool destroyed = false;
     const platform::WindowSpec& spec() const { return spec_; }
+    // What the window commands read, as a toolkit would report it.
+    std::string title_text;  // the definition's title
+    platform::WindowGeometry geometry_value{
+        .inner_position = platform::PhysicalPosition{110, 154},
+        .inner_size = {1440, 900},
+        .outer_position = platform::PhysicalPosition{100, 100},
+        .outer_size = {1460, 978},
+        .webview_position = {0, 24},
+    };
+    platform::WindowStates states_value{.focused = true,
+                                        .visible = true,
+                                        .decorated = true,
+                                        .resizable = true,
+                                        .maximizable = true,
+                                        .minimizable = true,
+                                        .closable = true,
+                                        .enabled = true};
+    bool dark = false;
+    std::optional<platform::Monitor> monitor;  // the first of the backend's when unset
+    int maximize_toggles = 0;
 
     // What the engine and the toolkit report. These are the only places that
     // call into the shell's web-view delegate.
@@ -67,12 +87,20 @@ class FakeWindow final : public platform::Window {
     std::string document_url() const override { return document_url_; }
     void execute_editing_command(const std::string&) override {}
     void minimize() override {}
-    void toggle_maximize() override {}
+    void toggle_maximize() override {
+        ++maximize_toggles;
+        states_value.maximized = !states_value.maximized;
+    }
     void toggle_fullscreen() override {}
     void present() override { ++presents; }
     void destroy() override;
     void after_pending_scripts(std::function<void()> done) override;
     void show_about(const std::string&, const std::string&) override {}
+    std::string title() const override { return title_text; }
+    platform::WindowGeometry geometry() const override { return geometry_value; }
+    platform::WindowStates states() const override { return states_value; }
+    bool dark_theme() const override { return dark; }
+    std::optional<platform::Monitor> current_monitor() const override;
 
   private:
     FakeBackend& backend_;
@@ -100,6 +128,25 @@ class FakeBackend final : public platform::Backend {
     bool quit_called() const { return status_.has_value(); }
     std::optional<int> status() const { return status_; }
     const std::optional<shell::Menu>& menu() const { return menu_; }
+    // The desktop the window commands see: two monitors side by side, the
+    // second at scale 2, and the pointer on the first.
+    std::vector<platform::Monitor> monitor_list{
+        {.name = "DP-1",
+         .position = {0, 0},
+         .size = {1920, 1200},
+         .scale_factor = 1.0,
+         .work_position = {0, 32},
+         .work_size = {1920, 1168},
+         .primary = true},
+        {.name = "HDMI-1",
+         .position = {1920, 0},
+         .size = {3840, 2160},
+         .scale_factor = 2.0,
+         .work_position = {1920, 0},
+         .work_size = {3840, 2160},
+         .primary = false},
+    };
+    std::optional<platform::PhysicalPosition> cursor = platform::PhysicalPosition{640, -3};
     void activate_menu(const std::string& action) const { on_menu_(action); }
 
     // platform::Backend
@@ -119,6 +166,8 @@ class FakeBackend final : public platform::Backend {
     Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
                                           std::uint64_t max_pixels) override;
     std::uint64_t decode_limit() const { return decode_limit_.load(); }
+    std::vector<platform::Monitor> monitors() const override { return monitor_list; }
+    std::optional<platform::PhysicalPosition> cursor_position() const override { return cursor; }
 
   private:
     friend class FakeWindow;

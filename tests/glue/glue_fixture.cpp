@@ -13,6 +13,8 @@
 #include "extensions/menu_extension.hpp"
 #include "extensions/named_extension.hpp"
 #include "extensions/path_extension.hpp"
+#include "extensions/webview_extension.hpp"
+#include "extensions/window_extension.hpp"
 
 namespace larkspan::fake {
 
@@ -72,7 +74,8 @@ Glue::Glue()
     builtins.push_back(std::make_unique<extensions::AppExtension>());
     builtins.push_back(std::make_unique<extensions::ResourcesExtension>());
     builtins.push_back(std::make_unique<extensions::MenuExtension>());
-    builtins.push_back(std::make_unique<extensions::NamedExtension>("window"));
+    builtins.push_back(std::make_unique<extensions::WindowExtension>());
+    builtins.push_back(std::make_unique<extensions::WebviewExtension>());
     builtins.push_back(std::make_unique<extensions::PathExtension>());
     builtins.push_back(std::make_unique<extensions::ImageExtension>());
     builtins.push_back(std::make_unique<GlueExtension>(gate));
