@@ -4,12 +4,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <boost/url/url_view_base.hpp>
 
+#include "base/error.hpp"
 #include "bridge/grant.hpp"
+#include "platform/port.hpp"
 #include "shell/context.hpp"
 
 namespace larkspan::shell {
@@ -72,6 +75,21 @@ public:
 
     // Sends a page event to every listening page.
     virtual void emit_to_all(const PageEvent& event) = 0;
+
+    // Menus that pages build (the menu extension). Standard items in them act
+    // as in the default menu; an activated custom item (MenuItem::custom) is
+    // handed to `on_custom` in a later loop turn.
+    using CustomItemHandler = std::function<void(const platform::MenuItem& item)>;
+    // Replaces the menu bar of every window and of windows built later.
+    virtual Result<void> set_app_menu(platform::Menu menu, CustomItemHandler on_custom) = 0;
+    // Replaces the menu bar of one window; fails with "window not found".
+    virtual Result<void> set_window_menu(const std::string& label, platform::Menu menu,
+                                         CustomItemHandler on_custom) = 0;
+    // Opens `menu`'s items as a context menu in a window, at a point of its
+    // content area or at the pointer; fails with "window not found".
+    virtual Result<void> popup_menu(const std::string& label, platform::Submenu menu,
+                                    std::optional<platform::ContentPoint> at,
+                                    CustomItemHandler on_custom) = 0;
 
   private:
     mutable std::mutex capability_lock_;

@@ -72,6 +72,19 @@ class FakeWindow final : public platform::Window {
     void destroy() override;
     void after_pending_scripts(std::function<void()> done) override;
     void show_about(const std::string&, const std::string&) override {}
+    Result<void> set_menu(platform::Menu menu, platform::MenuActivation on_activate) override;
+    Result<void> popup_menu(platform::Submenu menu, std::optional<platform::ContentPoint> at,
+                            platform::MenuActivation on_activate) override;
+
+    // The window's menu bar and context menu as the shell last set them.
+    struct Popup {
+        platform::Submenu menu;
+        std::optional<platform::ContentPoint> at;
+        platform::MenuActivation on_activate;
+    };
+    std::optional<platform::Menu> menu;
+    platform::MenuActivation on_menu;
+    std::vector<Popup> popups;
 
   private:
     FakeBackend& backend_;
@@ -99,7 +112,7 @@ class FakeBackend final : public platform::Backend {
     bool quit_called() const { return status_.has_value(); }
     std::optional<int> status() const { return status_; }
     const std::optional<shell::Menu>& menu() const { return menu_; }
-    void activate_menu(const std::string& action) const { on_menu_(action); }
+    void activate_menu(const platform::MenuItem& item) const { on_menu_(item); }
 
     // platform::Backend
     void post(std::function<void()> task) override;
