@@ -46,7 +46,15 @@ struct MenuExtension::State {
     // In the order installed: a later one wins over an earlier one.
     std::vector<InstalledMenu> installed;
 
-    void remember(const NodePtr& node) { nodes[node.get()] = node; }
+    // Entries whose nodes are gone are swept when the map has doubled.
+    std::size_t sweep_at = 64;
+
+    void remember(const NodePtr& node) {
+        nodes[node.get()] = node;
+        if (nodes.size() < sweep_at) return;
+        std::erase_if(nodes, [](const auto& entry) { return entry.second.expired(); });
+        sweep_at = std::max<std::size_t>(64, nodes.size() * 2);
+    }
 
     NodePtr lookup(const std::shared_ptr<void>& resource) {
         auto found = nodes.find(resource.get());
