@@ -373,7 +373,11 @@ class MenuCommands {
             affected = affected || !holds || *holds;
         }
         if (!affected) return;
-        for (const auto& installed : state_.installed) (void)install(shell, installed);
+        // A window menu whose window has gone is dropped.
+        std::erase_if(state_.installed, [&](const InstalledMenu& installed) {
+            auto done = install(shell, installed);
+            return !done && done.error().message == "window not found";
+        });
     }
 
     Result<void> install(Shell& shell, const InstalledMenu& installed) {

@@ -264,9 +264,8 @@ platform::MenuActivation AppShell::menu_activation(CustomItemHandler on_custom) 
 Result<void> AppShell::set_app_menu(platform::Menu menu, CustomItemHandler on_custom) {
     LARKSPAN_ASSERT_UI_THREAD();
     auto on_activate = menu_activation(std::move(on_custom));
-    for (auto& [label, open] : windows_) {
-        if (auto set = open.native->set_menu(menu, on_activate); !set) return set;
-    }
+    // A window that is closing has no bar to replace.
+    for (auto& [label, open] : windows_) (void)open.native->set_menu(menu, on_activate);
     return backend_.set_menu(std::move(menu), std::move(on_activate));
 }
 
