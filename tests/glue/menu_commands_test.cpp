@@ -2,6 +2,7 @@
 // and items that a page builds, their bad inputs, and menus installed in the
 // window or opened as context menus whose items report back to the page.
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -416,6 +417,85 @@ TEST(GlueMenus, APopupOpensInTheWindowAndReportsToThePage) {
     EXPECT_TRUE(any_script_contains(glue.main(), R"({"id":"ctx"})"));
     EXPECT_EQ(call(glue, "popup", fmt::format(R"({{"rid":{},"label":"nowhere"}})", menu)).body,
               "\"window not found\"");
+}
+
+// Random calls with random handles, in a fixed order: each is answered once,
+// as success or failure, and the shell stays whole.
+TEST(GlueMenus, RandomCallsAreEachAnsweredOnce) {
+    Glue glue;
+    glue.start();
+    std::mt19937 random(20261217);
+    const std::vector<std::string> kinds = {"Menu", "Submenu", "MenuItem", "Check", "Icon"};
+    const auto any = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto rid = [&] { return any(30); };
+    int succeeded = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string command;
+        std::string body;
+        switch (any(12)) {
+            case 0:
+            case 1:
+                command = "new";
+                body = fmt::format(R"({{"kind":"{}","id":"n{}","text":"t{}"}})",
+                                   kinds[any(kinds.size())], i % 7, i);
+                break;
+            case 2:
+                command = any(2) ? "append" : "prepend";
+                body = fmt::format(R"({{"rid":{},"items":[{},{}]}})", rid(), rid(), rid());
+                break;
+            case 3:
+                command = "insert";
+                body =
+                    fmt::format(R"({{"rid":{},"items":[{}],"position":{}}})", rid(), rid(), any(4));
+                break;
+            case 4:
+                command = "remove";
+                body = fmt::format(R"({{"rid":{},"item":{}}})", rid(), rid());
+                break;
+            case 5:
+                command = "remove_at";
+                body = fmt::format(R"({{"rid":{},"position":{}}})", rid(), any(3));
+                break;
+            case 6:
+                command = "plugin:resources|close";
+                body = fmt::format(R"({{"rid":{}}})", rid());
+                break;
+            case 7:
+                command = any(2) ? "set_as_app_menu" : "set_as_window_menu";
+                body = fmt::format(R"({{"rid":{}}})", rid());
+                break;
+            case 8:
+                command = "popup";
+                body = fmt::format(R"({{"rid":{}}})", rid());
+                break;
+            case 9:
+                command = any(2) ? "set_text" : "set_checked";
+                body = fmt::format(R"({{"rid":{},"text":"x","checked":true}})", rid());
+                break;
+            case 10:
+                command = any(2) ? "items" : "get";
+                body = fmt::format(R"({{"rid":{},"id":"n{}"}})", rid(), any(7));
+                break;
+            default:
+                command = "set_enabled";
+                body = fmt::format(R"({{"rid":{},"enabled":{}}})", rid(), any(2) ? "true" : "0");
+                break;
+        }
+        const Answered answered = call(glue, command, body);
+        ASSERT_NE(answered.body, "<no answer>") << command << " " << body;
+        succeeded += answered.ok ? 1 : 0;
+        if (glue.main().on_menu && glue.main().menu && !glue.main().menu->submenus.empty() &&
+            !glue.main().menu->submenus[0].items.empty()) {
+            // Now and then the user chooses the first item of the bar.
+            if (any(10) == 0) {
+                const auto& first = glue.main().menu->submenus[0].items[0];
+                if (first.custom && !first.is_submenu) glue.main().on_menu(first);
+            }
+        }
+    }
+    glue.backend.drain();
+    // Enough calls found live handles to build and change menus.
+    EXPECT_GT(succeeded, 500);
 }
 
 TEST(GlueMenus, AnotherResourceIsNoMenu) {
