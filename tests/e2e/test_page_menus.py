@@ -59,10 +59,19 @@ class PageMenuTest(harness.AppTestCase):
             open_menu(window, "Down", "Down", "Return")
             self.assertEqual(wait_event(self.server, MENU_EVENT, count=2)["payload"],
                              {"id": "wrap", "checked": True})
-            # Right moves to Extra, whose only item is Hello.
+            # Right moves to Extra, whose first item is Hello.
             open_menu(window, "Right", "Down", "Return")
             self.assertEqual(wait_event(self.server, MENU_EVENT, count=3)["payload"],
                              {"id": "hello"})
+            # Its third item opens the submenu Nested, holding Deep.
+            open_menu(window, "Right", "Down", "Down", "Down", "Right", "Return")
+            self.assertEqual(wait_event(self.server, MENU_EVENT, count=4)["payload"],
+                             {"id": "deep"})
+
+        with self.subTest("the accelerator of an item with an icon"):
+            window.key("ctrl+F9")
+            self.assertEqual(wait_event(self.server, MENU_EVENT, count=5)["payload"],
+                             {"id": "picture"})
 
         with self.subTest("the default menu is gone"):
             # Ctrl+Q was the default menu's Quit; the page's menu has none.
@@ -83,10 +92,10 @@ class PageMenuTest(harness.AppTestCase):
             harness.x("xdotool", "mousemove", str(px + 40), str(py + 14))
             time.sleep(0.3)
             harness.x("xdotool", "click", "1")
-            self.assertEqual(wait_event(self.server, MENU_EVENT, count=4)["payload"],
+            self.assertEqual(wait_event(self.server, MENU_EVENT, count=6)["payload"],
                              {"id": "inspect"})
 
-        self.assertEqual(len(event_reports(self.server, MENU_EVENT)), 4)
+        self.assertEqual(len(event_reports(self.server, MENU_EVENT)), 6)
         self.assertTrue(app.running())
 
 
