@@ -357,12 +357,22 @@ class MenuCommands {
             auto child = node(shell, call, rid);
             if (!child) return std::unexpected(child.error());
             if (auto allowed = check_insert(*parent, **child); !allowed) return allowed;
+            // An installed menu bar stays drawable.
+            if ((*child)->kind != MenuNodeKind::submenu && is_installed_bar(parent)) {
+                return fail(fmt::format("a menu bar holds only submenus: `{}` is a {}",
+                                        (*child)->id, kind_name((*child)->kind)));
+            }
             adding.push_back(std::move(*child));
         }
         parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(position),
                                 adding.begin(), adding.end());
         redraw(shell, parent.get());
         return {};
+    }
+
+    bool is_installed_bar(const NodePtr& menu) const {
+        return std::ranges::any_of(state_.installed,
+                                   [&](const InstalledMenu& m) { return m.root == menu; });
     }
 
     // Draws again every installed menu that holds `changed`.

@@ -348,7 +348,17 @@ TEST(GlueMenus, AMenuBarHoldsSubmenusOnly) {
     EXPECT_EQ(call(glue, "set_as_app_menu", fmt::format(R"({{"rid":{}}})", bar)).body,
               "\"a menu bar holds only submenus: `loose` is a MenuItem\"");
     // Nothing was installed.
-    EXPECT_FALSE(glue.main().menu);
+    ASSERT_FALSE(glue.main().menu);
+    // An installed bar takes no loose item either.
+    const auto tools = rid_of(call(glue, "new", R"({"kind":"Submenu","id":"tools"})"));
+    const auto good =
+        rid_of(call(glue, "new", fmt::format(R"({{"kind":"Menu","items":[{}]}})", tools)));
+    ASSERT_TRUE(call(glue, "set_as_window_menu", fmt::format(R"({{"rid":{}}})", good)).ok);
+    EXPECT_EQ(call(glue, "append", fmt::format(R"({{"rid":{},"items":[{}]}})", good, item)).body,
+              "\"a menu bar holds only submenus: `loose` is a MenuItem\"");
+    EXPECT_TRUE(call(glue, "append", fmt::format(R"({{"rid":{},"items":[{}]}})", tools, item)).ok);
+    ASSERT_EQ(glue.main().menu->submenus.size(), 1u);
+    EXPECT_EQ(glue.main().menu->submenus[0].items.size(), 1u);
     // The default menu built by the page can be installed back.
     const auto standard = rid_of(call(glue, "create_default", "{}"));
     EXPECT_TRUE(call(glue, "set_as_app_menu", fmt::format(R"({{"rid":{}}})", standard)).ok);
@@ -430,7 +440,7 @@ TEST(GlueMenus, RandomCallsAreEachAnsweredOnce) {
     const auto rid = [&] { return any(30); };
     int succeeded = 0;
     for (int i = 0; i < 3000; ++i) {
-        std::string command;
+        std::string_view command;
         std::string body;
         switch (any(12)) {
             case 0:
