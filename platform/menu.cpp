@@ -1,8 +1,12 @@
 #include "platform/menu.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include <glib.h>
 
@@ -88,7 +92,11 @@ std::string gtk_accelerator(const Shortcut& shortcut) {
     if (shortcut.alt) accelerator += "<Alt>";
     if (shortcut.shift) accelerator += "<Shift>";
     if (shortcut.primary) accelerator += "<Primary>";
-    accelerator += shortcut.key;
+    if (shortcut.named_key.empty()) {
+        accelerator += shortcut.key;
+    } else {
+        accelerator += shortcut.named_key;
+    }
     return accelerator;
 }
 
@@ -98,8 +106,129 @@ std::string describe_shortcut(const Shortcut& shortcut) {
     if (shortcut.alt) text += "Option-";
     if (shortcut.shift) text += "Shift-";
     if (shortcut.primary) text += "Command-";
-    text += g_ascii_toupper(shortcut.key);
+    if (shortcut.named_key.empty()) {
+        text += g_ascii_toupper(shortcut.key);
+    } else {
+        text += shortcut.named_key;
+    }
     return text;
+}
+
+namespace {
+
+// Page key names (lower case) and their GTK names.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 57> named_keys = {{
+    {"f1", "F1"},
+    {"f2", "F2"},
+    {"f3", "F3"},
+    {"f4", "F4"},
+    {"f5", "F5"},
+    {"f6", "F6"},
+    {"f7", "F7"},
+    {"f8", "F8"},
+    {"f9", "F9"},
+    {"f10", "F10"},
+    {"f11", "F11"},
+    {"f12", "F12"},
+    {"f13", "F13"},
+    {"f14", "F14"},
+    {"f15", "F15"},
+    {"f16", "F16"},
+    {"f17", "F17"},
+    {"f18", "F18"},
+    {"f19", "F19"},
+    {"f20", "F20"},
+    {"f21", "F21"},
+    {"f22", "F22"},
+    {"f23", "F23"},
+    {"f24", "F24"},
+    {"space", "space"},
+    {"tab", "Tab"},
+    {"enter", "Return"},
+    {"return", "Return"},
+    {"escape", "Escape"},
+    {"esc", "Escape"},
+    {"delete", "Delete"},
+    {"backspace", "BackSpace"},
+    {"insert", "Insert"},
+    {"home", "Home"},
+    {"end", "End"},
+    {"pageup", "Page_Up"},
+    {"pagedown", "Page_Down"},
+    {"up", "Up"},
+    {"down", "Down"},
+    {"left", "Left"},
+    {"right", "Right"},
+    {"plus", "plus"},
+    {"-", "minus"},
+    {"=", "equal"},
+    {",", "comma"},
+    {".", "period"},
+    {"/", "slash"},
+    {";", "semicolon"},
+    {"'", "apostrophe"},
+    {"[", "bracketleft"},
+    {"]", "bracketright"},
+    {"\\", "backslash"},
+    {"`", "grave"},
+    {"arrowup", "Up"},
+    {"arrowdown", "Down"},
+    {"arrowleft", "Left"},
+    {"arrowright", "Right"},
+}};
+
+}  // namespace
+
+Result<Shortcut> parse_accelerator(std::string_view text) {
+    if (text.empty()) return fail("an accelerator needs a key");
+    Shortcut shortcut;
+    bool have_key = false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('+', start);
+        // "Ctrl++" names the plus key: a "+" right after a separator is the key.
+        if (end == start && end + 1 == text.size()) end = text.size();
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        if (word.empty()) {
+            return fail(fmt::format("accelerator \"{}\" has an empty part", text));
+        }
+        if (have_key) {
+            return fail(fmt::format("accelerator \"{}\" has more than one key", text));
+        }
+        std::string lower(word);
+        for (char& c : lower) c = g_ascii_tolower(c);
+        const bool last = end == text.size();
+        if (lower == "ctrl" || lower == "control" || lower == "cmdorctrl" ||
+            lower == "commandorcontrol") {
+            shortcut.primary = true;
+        } else if (lower == "cmd" || lower == "command" || lower == "super" || lower == "meta") {
+            shortcut.super = true;
+        } else if (lower == "alt" || lower == "option") {
+            shortcut.alt = true;
+        } else if (lower == "shift") {
+            shortcut.shift = true;
+        } else if (lower.size() == 1 && g_ascii_isalnum(lower[0])) {
+            shortcut.key = lower[0];
+            have_key = true;
+        } else if (lower == "+" && last) {
+            shortcut.named_key = "plus";
+            have_key = true;
+        } else {
+            const auto* found = std::find_if(named_keys.begin(), named_keys.end(),
+                                             [&](const auto& row) { return row.first == lower; });
+            if (found == named_keys.end()) {
+                return fail(
+                    fmt::format("accelerator \"{}\": unknown key or modifier \"{}\"", text, word));
+            }
+            shortcut.named_key = found->second;
+            have_key = true;
+        }
+        if (last) break;
+        start = end + 1;
+    }
+    if (!have_key) return fail(fmt::format("accelerator \"{}\" names no key", text));
+    return shortcut;
 }
 
 std::span<const StandardItemInfo> standard_item_table() {

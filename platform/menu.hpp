@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "icons/icon_image.hpp"
 
 namespace larkspan::platform {
@@ -17,7 +18,10 @@ struct Shortcut {
     bool alt = false;
     bool shift = false;
     bool primary = false;
-    char key = 0;  // a lower-case letter
+    // When set, the key instead of `key`: its GTK name from a fixed table
+    // ("F5", "Delete").
+    std::string_view named_key = {};
+    char key = 0;  // a lower-case letter or a digit
 
     friend bool operator==(const Shortcut&, const Shortcut&) = default;
 };
@@ -28,6 +32,15 @@ std::string gtk_accelerator(const Shortcut& shortcut);
 
 // The macOS spelling ("Shift-Command-Z"), for messages and test output.
 std::string describe_shortcut(const Shortcut& shortcut);
+
+// Reads a page's accelerator text: modifiers and one key joined by "+",
+// case-insensitive ("CmdOrCtrl+Shift+K", "Alt+F4", "Ctrl+="). Ctrl, Control,
+// CmdOrCtrl and CommandOrControl give `primary` (the Ctrl key here); Cmd,
+// Command, Super and Meta give `super`; Alt and Option give `alt`. The key is a
+// letter, a digit, F1 to F24, a named key (Space, Tab, Enter, Escape, Delete,
+// Backspace, Insert, Home, End, PageUp, PageDown, Up, Down, Left, Right, Plus)
+// or one of the characters - = , . / ; ' [ ] \ `. Fails with the reason.
+Result<Shortcut> parse_accelerator(std::string_view text);
 
 enum class StandardItemKind {
     separator,
@@ -104,7 +117,19 @@ struct MenuItem {
     // Only for the about kind; without it the panel opens with no options.
     std::optional<AboutMetadata> about;
 
-    bool is_separator() const { return kind == StandardItemKind::separator; }
+    // Made by a page rather than a standard item: `kind` and `action` are not
+    // used, and an activation is reported with the item's id.
+    bool custom = false;
+    // A custom item with a check mark.
+    bool checkable = false;
+    bool checked = false;
+    // A custom item drawn with an image before its label.
+    std::optional<icons::IconImage> icon;
+    // A custom item that opens the nested `children` (its label is the title).
+    bool is_submenu = false;
+    std::vector<MenuItem> children;
+
+    bool is_separator() const { return !custom && kind == StandardItemKind::separator; }
 };
 
 struct Submenu {

@@ -161,6 +161,17 @@ class WebViewDelegate {
     virtual void on_window_event(const std::string& label, const WindowEvent& event) = 0;
 };
 
+// An activated menu item: for a standard item the shell acts on its action
+// ("copy:"), for a custom one on its id. A check item arrives with `checked`
+// already in its new state. The item carries no children.
+using MenuActivation = std::function<void(const MenuItem& item)>;
+
+// A point in a window's content area (the web view), in physical pixels.
+struct ContentPoint {
+    int x = 0;
+    int y = 0;
+};
+
 class Window {
   public:
     virtual ~Window() = default;
@@ -206,8 +217,15 @@ class Window {
     // ---- end of the window commands' queries ----
 };
 
-// Menu item activations come back as the item's action name ("copy:").
-using MenuActivation = std::function<void(const std::string& action)>;
+    // Menus.
+    // Replaces this window's menu bar and its shortcuts; activations go to
+    // `on_activate`. The window keeps its own copy.
+    virtual Result<void> set_menu(Menu menu, MenuActivation on_activate) = 0;
+    // Opens `menu`'s items as a context menu at `at`, or at the pointer when
+    // absent; activations go to `on_activate`.
+    virtual Result<void> popup_menu(Submenu menu, std::optional<ContentPoint> at,
+                                    MenuActivation on_activate) = 0;
+};
 
 // What the loop calls on the main thread.
 struct LoopHooks {
@@ -246,8 +264,9 @@ class Backend {
     // bounded time, while the loop still runs.
     virtual void quit(int status) = 0;
 
-    // Installs the application menu; it is drawn in every window built later.
-    // The backend keeps its own copy.
+    // Installs the application menu; it is drawn in every window built later
+    // (Window::set_menu replaces the bar of one that exists). The backend keeps
+    // its own copy.
     virtual Result<void> set_menu(Menu menu, MenuActivation on_activate) = 0;
 
     // Builds a window; it reports to `delegate`, which must outlive it.

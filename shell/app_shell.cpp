@@ -15,6 +15,7 @@
 #include "bridge/page_url.hpp"
 #include "config/labels.hpp"
 #include "config/start_url.hpp"
+#include "shell/menu_actions.hpp"
 
 namespace larkspan::shell {
 
@@ -254,6 +255,45 @@ void AppShell::emit_to_window(const std::string& label, const PageEvent& event) 
 void AppShell::emit_to_all(const PageEvent& event) {
     LARKSPAN_ASSERT_UI_THREAD();
     for (const auto& [label, open] : windows_) emit_to_window(label, event);
+}
+
+platform::MenuActivation AppShell::menu_activation(CustomItemHandler on_custom) {
+    return [this, on_custom = std::move(on_custom)](const platform::MenuItem& item) {
+        if (!item.custom) {
+            perform_menu_action(*this, item.action);
+            return;
+        }
+        // Not while the toolkit is still inside the item's signal: the
+        // handler may rebuild the very menu.
+        post([this, on_custom, item] {
+            if (!quitting_ && on_custom) on_custom(item);
+        });
+    };
+}
+
+Result<void> AppShell::set_app_menu(platform::Menu menu, CustomItemHandler on_custom) {
+    LARKSPAN_ASSERT_UI_THREAD();
+    auto on_activate = menu_activation(std::move(on_custom));
+    // A window that is closing has no bar to replace.
+    for (auto& [label, open] : windows_) (void)open.native->set_menu(menu, on_activate);
+    return backend_.set_menu(std::move(menu), std::move(on_activate));
+}
+
+Result<void> AppShell::set_window_menu(const std::string& label, platform::Menu menu,
+                                       CustomItemHandler on_custom) {
+    LARKSPAN_ASSERT_UI_THREAD();
+    auto* target = window(label);
+    if (!target) return fail("window not found");
+    return target->set_menu(std::move(menu), menu_activation(std::move(on_custom)));
+}
+
+Result<void> AppShell::popup_menu(const std::string& label, platform::Submenu menu,
+                                  std::optional<platform::ContentPoint> at,
+                                  CustomItemHandler on_custom) {
+    LARKSPAN_ASSERT_UI_THREAD();
+    auto* target = window(label);
+    if (!target) return fail("window not found");
+    return target->popup_menu(std::move(menu), at, menu_activation(std::move(on_custom)));
 }
 
 }  // namespace larkspan::shell

@@ -80,6 +80,13 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
                      std::string script) override;
     void emit_to_window(const std::string& label, const PageEvent& event) override;
     void emit_to_all(const PageEvent& event) override;
+    // Menus that pages build.
+    Result<void> set_app_menu(platform::Menu menu, CustomItemHandler on_custom) override;
+    Result<void> set_window_menu(const std::string& label, platform::Menu menu,
+                                 CustomItemHandler on_custom) override;
+    Result<void> popup_menu(const std::string& label, platform::Submenu menu,
+                            std::optional<platform::ContentPoint> at,
+                            CustomItemHandler on_custom) override;
 
     // The start run event: builds the configured windows, then runs the setup step.
     Result<void> start();
@@ -124,6 +131,8 @@ class AppShell final : public Shell, public platform::WebViewDelegate {
 
   private:
     Result<void> build_window(const config::WindowDefinition& definition);
+    // Standard items act at once; custom ones go to `on_custom` in a later turn.
+    platform::MenuActivation menu_activation(CustomItemHandler on_custom);
     void window_destroyed(const std::string& label);
 
     struct OpenWindow {

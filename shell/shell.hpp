@@ -99,6 +99,20 @@ class Shell {
         return std::nullopt;
     }
     // ---- end of the window commands' part ----
+    // Menus that pages build (the menu extension). Standard items in them act
+    // as in the default menu; an activated custom item (MenuItem::custom) is
+    // handed to `on_custom` in a later loop turn.
+    using CustomItemHandler = std::function<void(const platform::MenuItem& item)>;
+    // Replaces the menu bar of every window and of windows built later.
+    virtual Result<void> set_app_menu(platform::Menu menu, CustomItemHandler on_custom) = 0;
+    // Replaces the menu bar of one window; fails with "window not found".
+    virtual Result<void> set_window_menu(const std::string& label, platform::Menu menu,
+                                         CustomItemHandler on_custom) = 0;
+    // Opens `menu`'s items as a context menu in a window, at a point of its
+    // content area or at the pointer; fails with "window not found".
+    virtual Result<void> popup_menu(const std::string& label, platform::Submenu menu,
+                                    std::optional<platform::ContentPoint> at,
+                                    CustomItemHandler on_custom) = 0;
 
   private:
     mutable std::mutex capability_lock_;

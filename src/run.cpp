@@ -120,7 +120,9 @@ int run(int argc, char** argv) {
     const auto& package = shell.context().package;
     if (auto installed = (*backend)->set_menu(
             shell::build_default_menu(package, shell.context().config.bundle, package.name),
-            [&shell](const std::string& action) { shell::perform_menu_action(shell, action); });
+            [&shell](const platform::MenuItem& item) {
+                shell::perform_menu_action(shell, item.action);
+            });
         !installed) {
         startup_failure(installed.error().message);
     }

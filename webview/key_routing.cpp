@@ -40,17 +40,30 @@ bool binds_shortcut(std::string_view action) {
     return !action.empty() && !contains(inert_actions, action);
 }
 
-std::vector<Shortcut> page_first_shortcuts(const Menu& menu) {
-    std::vector<Shortcut> shortcuts;
-    for (const Submenu& submenu : menu.submenus) {
-        for (const MenuItem& item : submenu.items) {
-            if (!item.shortcut || !item.enabled || !binds_shortcut(item.action)) continue;
-            if (key_route(item.action) != KeyRoute::page_first) continue;
-            if (std::find(shortcuts.begin(), shortcuts.end(), *item.shortcut) == shortcuts.end()) {
-                shortcuts.push_back(*item.shortcut);
-            }
+namespace {
+
+void collect_page_first(const std::vector<MenuItem>& items, std::vector<Shortcut>& shortcuts) {
+    for (const MenuItem& item : items) {
+        if (item.is_submenu) {
+            if (item.enabled) collect_page_first(item.children, shortcuts);
+            continue;
+        }
+        // Items that pages made act at once: their page asked for the key.
+        if (item.custom || !item.shortcut || !item.enabled || !binds_shortcut(item.action)) {
+            continue;
+        }
+        if (key_route(item.action) != KeyRoute::page_first) continue;
+        if (std::find(shortcuts.begin(), shortcuts.end(), *item.shortcut) == shortcuts.end()) {
+            shortcuts.push_back(*item.shortcut);
         }
     }
+}
+
+}  // namespace
+
+std::vector<Shortcut> page_first_shortcuts(const Menu& menu) {
+    std::vector<Shortcut> shortcuts;
+    for (const Submenu& submenu : menu.submenus) collect_page_first(submenu.items, shortcuts);
     return shortcuts;
 }
 

@@ -69,22 +69,6 @@ void follow_display_loss() {
     XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), &on_display_lost, nullptr);
 }
 
-struct ActivatedKey {
-    guint keyval = 0;
-    GdkModifierType modifiers{};
-};
-
-std::vector<ActivatedKey> parse_shortcuts(const std::vector<platform::Shortcut>& shortcuts) {
-    std::vector<ActivatedKey> keys;
-    for (const auto& shortcut : shortcuts) {
-        ActivatedKey key;
-        gtk_accelerator_parse(platform::gtk_accelerator(shortcut).c_str(), &key.keyval,
-                              &key.modifiers);
-        if (key.keyval != 0) keys.push_back(key);
-    }
-    return keys;
-}
-
 // The GTK main loop. Posted closures are queued and drained by one idle
 // source, so a burst of posts costs one wake-up.
 class GtkBackend final : public Backend {
@@ -210,7 +194,7 @@ class GtkBackend final : public Backend {
 
     Result<void> set_menu(platform::Menu menu, MenuActivation on_activate) override {
         LARKSPAN_ASSERT_UI_THREAD();
-        page_first_keys_ = parse_shortcuts(webview::page_first_shortcuts(menu));
+        page_first_keys_ = page_first_keys(menu);
         menu_ = std::move(menu);
         on_menu_ = std::move(on_activate);
         return {};
@@ -230,10 +214,8 @@ class GtkBackend final : public Backend {
             accelerators = gtk_accel_group_new();
             menu_bar = build_menu_bar(*menu_, accelerators, on_menu_);
         }
-        std::vector<std::pair<guint, GdkModifierType>> page_first;
-        for (const auto& key : page_first_keys_) page_first.emplace_back(key.keyval, key.modifiers);
-        auto window = std::make_unique<GtkShellWindow>(
-            *context_, std::move(spec), delegate, menu_bar, accelerators, std::move(page_first));
+        auto window = std::make_unique<GtkShellWindow>(*context_, std::move(spec), delegate,
+                                                       menu_bar, accelerators, page_first_keys_);
         if (accelerators) g_object_unref(accelerators);
         return window;
     }
@@ -275,7 +257,7 @@ class GtkBackend final : public Backend {
     bool stopped_ = false;
     std::optional<platform::Menu> menu_;
     MenuActivation on_menu_;
-    std::vector<ActivatedKey> page_first_keys_;
+    std::vector<AcceleratorKey> page_first_keys_;
     std::unique_ptr<WebContext> context_;
     GApplication* application() const { return G_APPLICATION(application_.get()); }
 

@@ -61,11 +61,16 @@ GtkShellWindow::GtkShellWindow(WebContext& context, WindowSpec spec, WebViewDele
     gtk_window_set_skip_taskbar_hint(window(), def.skip_taskbar);
     gtk_window_set_accept_focus(window(), def.focusable);
     if (auto icon = pixbuf_from_icon(spec.icon)) gtk_window_set_icon(window(), icon.get());
-    if (accelerators) gtk_window_add_accel_group(window(), accelerators);
+    if (accelerators) {
+        accelerators_ = GObjectPtr<GtkAccelGroup>::retain(accelerators);
+        gtk_window_add_accel_group(window(), accelerators);
+    }
 
     build_web_view(spec);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    box_ = box;
+    menu_bar_ = menu_bar;
     if (menu_bar) gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window()), box);
@@ -482,6 +487,56 @@ std::optional<Monitor> GtkShellWindow::current_monitor() const {
     out.primary =
         out.primary || monitor == gdk_display_get_primary_monitor(gdk_window_get_display(native));
     return out;
+}
+
+Result<void> GtkShellWindow::set_menu(Menu menu, MenuActivation on_activate) {
+    if (destroyed_) return fail("the window is closed");
+    auto accelerators = GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
+    GtkWidget* bar = build_menu_bar(menu, accelerators.get(), on_activate);
+    if (menu_bar_) gtk_widget_destroy(menu_bar_);
+    if (accelerators_) gtk_window_remove_accel_group(window(), accelerators_.get());
+    gtk_window_add_accel_group(window(), accelerators.get());
+    accelerators_ = std::move(accelerators);
+    menu_bar_ = bar;
+    gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(box_), bar, 0);
+    gtk_widget_show_all(bar);
+    page_first_keys_ = page_first_keys(menu);
+    return {};
+}
+
+Result<void> GtkShellWindow::popup_menu(Submenu menu, std::optional<ContentPoint> at,
+                                        MenuActivation on_activate) {
+    if (destroyed_) return fail("the window is closed");
+    if (!gtk_widget_get_mapped(GTK_WIDGET(web_view_))) return fail("the window is not shown");
+    GtkWidget* popup = gtk_menu_new();
+    // The shortcuts of a context menu only label its items; the window's
+    // menu bar owns the keys.
+    auto labels_only = GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
+    gtk_menu_set_accel_group(GTK_MENU(popup), labels_only.get());
+    fill_menu(popup, menu.items, labels_only.get(), on_activate);
+    gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(web_view_), nullptr);
+    // An item's "activate" follows the menu's "deactivate": the menu goes
+    // in a later loop turn.
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* closed, gpointer) {
+                         g_idle_add(
+                             +[](gpointer widget) -> gboolean {
+                                 gtk_widget_destroy(GTK_WIDGET(widget));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             closed);
+                     }),
+                     nullptr);
+    gtk_widget_show_all(popup);
+    if (at) {
+        const double scale = this->scale();
+        GdkRectangle rect{static_cast<int>(at->x / scale), static_cast<int>(at->y / scale), 1, 1};
+        gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(GTK_WIDGET(web_view_)), &rect,
+                               GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    } else {
+        gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+    }
+    return {};
 }
 
 }  // namespace larkspan::platform::gtk

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "platform/glib_ptr.hpp"
+#include "platform/gtk/menu_bar.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/web_view_drag.hpp"
 #include "platform/port.hpp"
 
 namespace larkspan::platform::gtk {
-
-// A menu accelerator: key value and modifiers as gtk_accelerator_parse gives them.
-using AcceleratorKey = std::pair<guint, GdkModifierType>;
 
 // One top-level GtkWindow whose content area is a WebKitWebView, with an
 // optional menu bar above it. The menu shortcuts in `page_first_keys` go to the
@@ -47,6 +45,9 @@ class GtkShellWindow final : public Window {
     WindowStates states() const override;
     bool dark_theme() const override;
     std::optional<Monitor> current_monitor() const override;
+    Result<void> set_menu(Menu menu, MenuActivation on_activate) override;
+    Result<void> popup_menu(Submenu menu, std::optional<ContentPoint> at,
+                            MenuActivation on_activate) override;
 
     WebKitWebView* web_view() const { return web_view_; }
 
@@ -66,6 +67,10 @@ class GtkShellWindow final : public Window {
     WebViewDelegate& delegate_;
     std::vector<AcceleratorKey> page_first_keys_;
     GObjectPtr<GtkWidget> window_;
+    // The menu bar (owned by the widget tree) and its shortcuts; both may be null.
+    GtkWidget* box_ = nullptr;
+    GtkWidget* menu_bar_ = nullptr;
+    GObjectPtr<GtkAccelGroup> accelerators_;
     // Owned by the window's widget tree.
     WebKitWebView* web_view_ = nullptr;
     // The URL of the document now shown, which is what posts script messages:

@@ -19,6 +19,9 @@ FakeWindow::FakeWindow(FakeBackend& backend, platform::WindowSpec spec,
       document_url_(spec_.start_url) {
     if (spec_.definition) title_text = spec_.definition->title;
     backend_.windows_[label_] = this;
+    // Built with the application menu, as the toolkit's windows are.
+    menu = backend_.menu_;
+    on_menu = backend_.on_menu_;
 }
 
 FakeWindow::~FakeWindow() {
@@ -167,6 +170,23 @@ void FakeBackend::quit(int status) {
         status_ = status;
     }
     posted_.notify_all();
+}
+
+Result<void> FakeWindow::set_menu(platform::Menu new_menu, platform::MenuActivation on_activate) {
+    LARKSPAN_ASSERT_UI_THREAD();
+    if (destroyed) return fail("the window is closed");
+    menu = std::move(new_menu);
+    on_menu = std::move(on_activate);
+    return {};
+}
+
+Result<void> FakeWindow::popup_menu(platform::Submenu shown,
+                                    std::optional<platform::ContentPoint> at,
+                                    platform::MenuActivation on_activate) {
+    LARKSPAN_ASSERT_UI_THREAD();
+    if (destroyed) return fail("the window is closed");
+    popups.push_back(Popup{std::move(shown), at, std::move(on_activate)});
+    return {};
 }
 
 Result<void> FakeBackend::set_menu(shell::Menu menu, platform::MenuActivation on_activate) {

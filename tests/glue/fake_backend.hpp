@@ -101,6 +101,19 @@ class FakeWindow final : public platform::Window {
     platform::WindowStates states() const override { return states_value; }
     bool dark_theme() const override { return dark; }
     std::optional<platform::Monitor> current_monitor() const override;
+    Result<void> set_menu(platform::Menu menu, platform::MenuActivation on_activate) override;
+    Result<void> popup_menu(platform::Submenu menu, std::optional<platform::ContentPoint> at,
+                            platform::MenuActivation on_activate) override;
+
+    // The window's menu bar and context menu as the shell last set them.
+    struct Popup {
+        platform::Submenu menu;
+        std::optional<platform::ContentPoint> at;
+        platform::MenuActivation on_activate;
+    };
+    std::optional<platform::Menu> menu;
+    platform::MenuActivation on_menu;
+    std::vector<Popup> popups;
 
   private:
     FakeBackend& backend_;
@@ -147,7 +160,7 @@ class FakeBackend final : public platform::Backend {
          .primary = false},
     };
     std::optional<platform::PhysicalPosition> cursor = platform::PhysicalPosition{640, -3};
-    void activate_menu(const std::string& action) const { on_menu_(action); }
+    void activate_menu(const platform::MenuItem& item) const { on_menu_(item); }
 
     // platform::Backend
     void post(std::function<void()> task) override;

@@ -138,5 +138,55 @@ TEST(MenuStandardItems, BuiltItemsShowCleanLabelsAndGetUniqueIds) {
     }
 }
 
+TEST(MenuAccelerators, PageTextBecomesAShortcut) {
+    const struct {
+        std::string_view text, accelerator;
+    } cases[] = {
+        {"CmdOrCtrl+Shift+K", "<Shift><Primary>k"},
+        {"ctrl+o", "<Primary>o"},
+        {"Control+Alt+Delete", "<Alt><Primary>Delete"},
+        {"Super+Space", "<Super>space"},
+        {"Command+Option+i", "<Super><Alt>i"},
+        {"Alt+F4", "<Alt>F4"},
+        {"F11", "F11"},
+        {"Shift+F24", "<Shift>F24"},
+        {"Ctrl+=", "<Primary>equal"},
+        {"Ctrl+-", "<Primary>minus"},
+        {"Ctrl++", "<Primary>plus"},
+        {"Ctrl+Plus", "<Primary>plus"},
+        {"Ctrl+1", "<Primary>1"},
+        {"Ctrl+PageDown", "<Primary>Page_Down"},
+        {"Meta+ArrowUp", "<Super>Up"},
+        {"Ctrl+\\", "<Primary>backslash"},
+        {"Enter", "Return"},
+        {"+", "plus"},
+    };
+    for (const auto& [text, accelerator] : cases) {
+        auto shortcut = platform::parse_accelerator(text);
+        ASSERT_TRUE(shortcut) << text << ": " << shortcut.error().message;
+        EXPECT_EQ(gtk_accelerator(*shortcut), accelerator) << text;
+    }
+}
+
+TEST(MenuAccelerators, BadTextIsRefusedWithTheReason) {
+    const struct {
+        std::string_view text, message;
+    } cases[] = {
+        {"", "an accelerator needs a key"},
+        {"Ctrl+Shift", "accelerator \"Ctrl+Shift\" names no key"},
+        {"Ctrl+K+J", "accelerator \"Ctrl+K+J\" has more than one key"},
+        {"Ctrl++K", "accelerator \"Ctrl++K\" has an empty part"},
+        {"Ctrl+", "accelerator \"Ctrl+\" has an empty part"},
+        {"Hyper+K", "accelerator \"Hyper+K\": unknown key or modifier \"Hyper\""},
+        {"Ctrl+F25", "accelerator \"Ctrl+F25\": unknown key or modifier \"F25\""},
+        {"Ctrl+\xC3\xA9", "accelerator \"Ctrl+\xC3\xA9\": unknown key or modifier \"\xC3\xA9\""},
+    };
+    for (const auto& [text, message] : cases) {
+        auto shortcut = platform::parse_accelerator(text);
+        ASSERT_FALSE(shortcut) << text;
+        EXPECT_EQ(shortcut.error().message, message) << text;
+    }
+}
+
 }  // namespace
 }  // namespace larkspan::shell

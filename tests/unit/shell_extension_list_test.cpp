@@ -44,6 +44,14 @@ class NoShell final : public Shell {
     void run_in_page(const std::string&, const boost::urls::url_view_base&, std::string) override {}
     void emit_to_window(const std::string&, const PageEvent&) override {}
     void emit_to_all(const PageEvent&) override {}
+    Result<void> set_app_menu(platform::Menu, CustomItemHandler) override { return {}; }
+    Result<void> set_window_menu(const std::string&, platform::Menu, CustomItemHandler) override {
+        return {};
+    }
+    Result<void> popup_menu(const std::string&, platform::Submenu,
+                            std::optional<platform::ContentPoint>, CustomItemHandler) override {
+        return {};
+    }
 };
 
 TEST(ExtensionList, RegisteringAgainReplacesAndMovesToTheEnd) {

@@ -47,6 +47,15 @@ class ShellStandIn : public shell::Shell {
         emitted.push_back({label, event});
     }
     void emit_to_all(const shell::PageEvent& event) override { emitted.push_back({"", event}); }
+    // Menus: this stand-in has no window.
+    Result<void> set_app_menu(platform::Menu, CustomItemHandler) override { return {}; }
+    Result<void> set_window_menu(const std::string&, platform::Menu, CustomItemHandler) override {
+        return fail("window not found");
+    }
+    Result<void> popup_menu(const std::string&, platform::Submenu,
+                            std::optional<platform::ContentPoint>, CustomItemHandler) override {
+        return fail("window not found");
+    }
 
     void run_spawned() {
         auto tasks = std::move(spawned);

@@ -86,5 +86,27 @@ TEST(KeyRouting, ADisabledOrRepeatedItemAddsNoKey) {
     EXPECT_EQ(shortcuts[0].key, 'z');
 }
 
+TEST(KeyRouting, NestedEditingItemsGoToThePageFirstAndPageItemsDoNot) {
+    MenuItem copy = make_standard_item(StandardItemKind::copy, "App");
+    MenuItem custom;
+    custom.custom = true;
+    custom.label = "Run";
+    custom.shortcut = Shortcut{.primary = true, .key = 'r'};
+    MenuItem nested;
+    nested.custom = true;
+    nested.is_submenu = true;
+    nested.children = {copy, custom};
+    MenuItem closed_submenu = nested;
+    closed_submenu.enabled = false;
+    closed_submenu.children = {make_standard_item(StandardItemKind::paste, "App")};
+    Menu menu;
+    menu.submenus.push_back(Submenu{"tools", "Tools", true, {nested, closed_submenu}});
+    const auto shortcuts = page_first_shortcuts(menu);
+    ASSERT_EQ(shortcuts.size(), 1u);
+    EXPECT_EQ(describe_shortcut(shortcuts[0]), "Command-C");
+    // A page item is no separator whatever its (unused) kind.
+    EXPECT_FALSE(custom.is_separator());
+}
+
 }  // namespace
 }  // namespace larkspan::shell
