@@ -33,10 +33,10 @@ struct PageRunEvent {
     std::string_view name;
     std::string_view page_event;
 };
-constexpr PageRunEvent kPageRunEvents[] = {{"reopen", kReopenPageEvent}};
+constexpr PageRunEvent page_run_events[] = {{"reopen", reopen_page_event}};
 
 Result<std::string_view> page_event_of(std::string_view name) {
-    for (const auto& event : kPageRunEvents) {
+    for (const auto& event : page_run_events) {
         if (event.name == name) return event.page_event;
     }
     return fail(fmt::format("unknown application event `{}`: pages may listen for `reopen`", name));
@@ -114,7 +114,7 @@ void AppExtension::on_run_event(shell::Shell& shell, shell::RunEventKind kind) {
         visible = visible || (states.visible && !states.minimized);
     }
     const boost::json::object payload{{"hasVisibleWindows", visible}};
-    shell.emit_to_all({std::string(kReopenPageEvent), boost::json::serialize(payload)});
+    shell.emit_to_all({std::string(reopen_page_event), boost::json::serialize(payload)});
 }
 
 }  // namespace larkspan::extensions

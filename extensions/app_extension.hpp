@@ -17,6 +17,6 @@ class AppExtension final : public shell::Extension {
 // The page event of the reopen run event: another launch asked this instance
 // to show itself. Payload {"hasVisibleWindows": bool}, as before the window
 // is brought to the front.
-inline constexpr std::string_view kReopenPageEvent = "kavra://reopen";
+inline constexpr std::string_view reopen_page_event = "kavra://reopen";
 
 }  // namespace larkspan::extensions

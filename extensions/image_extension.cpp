@@ -71,7 +71,7 @@ Result<std::shared_ptr<icons::IconImage>> find_image(Shell& shell, const Invocat
     return fail(fmt::format("resource id {} is invalid", rid));
 }
 
-// Reads a regular file of at most kMaxFileBytes. Any thread.
+// Reads a regular file of at most max_file_bytes. Any thread.
 Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
     const auto failure = [&](std::string_view why) {
         return fail(fmt::format("cannot read the image file {}: {}", path, why));
@@ -86,8 +86,8 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return failure(platform::os_error_text(errno));
     if (!S_ISREG(info.st_mode)) return failure("not a regular file");
-    if (std::uint64_t(info.st_size) > ImageExtension::kMaxFileBytes) {
-        return failure(fmt::format("larger than {} bytes", ImageExtension::kMaxFileBytes));
+    if (std::uint64_t(info.st_size) > ImageExtension::max_file_bytes) {
+        return failure(fmt::format("larger than {} bytes", ImageExtension::max_file_bytes));
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
@@ -114,7 +114,7 @@ void decode_into_table(Shell& shell, const Invocation& call,
                  reply = std::move(reply)]() mutable {
         auto bytes = load();
         if (!bytes) return reply(std::unexpected(bytes.error()));
-        auto image = shell.decode_image(*bytes, ImageExtension::kMaxPixels);
+        auto image = shell.decode_image(*bytes, ImageExtension::image_pixel_limit);
         if (!image) return reply(std::unexpected(image.error()));
         shell.post([&shell, window, webview, generation, image = std::move(*image),
                     reply = std::move(reply)]() mutable {

@@ -15,9 +15,9 @@ class ImageExtension final : public shell::Extension {
   public:
     // The largest image a page may have decoded: 16 Mi pixels (64 MiB of
     // RGBA, e.g. 4096 x 4096).
-    static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 24;
+    static constexpr std::uint64_t image_pixel_limit = std::uint64_t{1} << 24;
     // The largest image file from_path reads.
-    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+    static constexpr std::uint64_t max_file_bytes = std::uint64_t{64} << 20;
 
     ImageExtension();
     std::string_view name() const override { return "image"; }

@@ -17,13 +17,13 @@ using bridge::Answer;
 using shell::Invocation;
 using shell::Shell;
 
-constexpr std::string_view kWebviewNotFound = "webview not found";
+constexpr std::string_view webview_not_found = "webview not found";
 
 // Each window holds one web view of the same label.
 Result<platform::Window*> target_webview(Shell& shell, const Invocation& call,
                                          const std::optional<std::string>& label) {
-    if (label) return target_window(shell, call, label, kWebviewNotFound);
-    return target_window(shell, call, call.webview_label, kWebviewNotFound);
+    if (label) return target_window(shell, call, label, webview_not_found);
+    return target_window(shell, call, call.webview_label, webview_not_found);
 }
 
 }  // namespace

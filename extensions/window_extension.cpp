@@ -22,9 +22,9 @@ using shell::Shell;
 
 // Wayland tells no client where its window or the pointer is; the shell does
 // not make a position up.
-constexpr std::string_view kPositionUnknown =
+constexpr std::string_view position_unknown =
     "the window's position is not known: the display server does not tell it";
-constexpr std::string_view kCursorUnknown =
+constexpr std::string_view cursor_unknown =
     "the cursor position is not known: the display server does not tell it";
 
 Result<Answer> json_answer(const boost::json::value& value) {
@@ -82,11 +82,11 @@ WindowExtension::WindowExtension() {
          }},
         {"inner_position",
          [](Shell&, platform::Window& window) {
-             return position_answer(window.geometry().inner_position, kPositionUnknown);
+             return position_answer(window.geometry().inner_position, position_unknown);
          }},
         {"outer_position",
          [](Shell&, platform::Window& window) {
-             return position_answer(window.geometry().outer_position, kPositionUnknown);
+             return position_answer(window.geometry().outer_position, position_unknown);
          }},
         {"scale_factor",
          [](Shell&, platform::Window& window) {
@@ -116,7 +116,7 @@ WindowExtension::WindowExtension() {
          }},
         {"cursor_position",
          [](Shell& shell, platform::Window&) {
-             return position_answer(shell.cursor_position(), kCursorUnknown);
+             return position_answer(shell.cursor_position(), cursor_unknown);
          }},
         {"get_all_windows",
          [](Shell& shell, platform::Window&) {

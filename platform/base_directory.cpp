@@ -86,12 +86,12 @@ std::optional<BaseDirectory> base_directory_from_name(std::string_view name) {
 }
 
 std::optional<BaseDirectory> base_directory_from_position(std::uint64_t position) {
-    if (position == 0 || position > kDirectories.size()) return std::nullopt;
-    return kDirectories[position - 1].directory;
+    if (position == 0 || position > directories.size()) return std::nullopt;
+    return directories[position - 1].directory;
 }
 
 std::string_view base_directory_name(BaseDirectory directory) {
-    for (const auto& entry : kDirectories) {
+    for (const auto& entry : directories) {
         if (entry.directory == directory) return entry.name;
     }
     return {};

@@ -10,12 +10,13 @@
 #include "platform/gtk/image_decode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::uint64_t kMaxPixels = 1 << 16;
+    constexpr std::uint64_t image_pixel_limit = 1 << 16;
     const auto image = larkspan::platform::gtk::decode_image(
-        std::span<const std::uint8_t>(data, size), kMaxPixels);
+        std::span<const std::uint8_t>(data, size), image_pixel_limit);
     if (image) {
         const std::uint64_t pixels = std::uint64_t{image->width} * image->height;
-        if (pixels == 0 || pixels > kMaxPixels || image->owned.size() != pixels * 4) std::abort();
+        if (pixels == 0 || pixels > image_pixel_limit || image->owned.size() != pixels * 4)
+            std::abort();
     }
     return 0;
 }

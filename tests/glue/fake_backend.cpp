@@ -206,12 +206,13 @@ Result<icons::IconImage> FakeBackend::decode_image(std::span<const std::uint8_t>
                                                    std::uint64_t max_pixels) {
     decode_limit_ = max_pixels;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    constexpr std::string_view kMagic = "fake-image ";
+    constexpr std::string_view fake_image_magic = "fake-image ";
     unsigned width = 0;
     unsigned height = 0;
     char rest = 0;
-    if (!text.starts_with(kMagic) || std::sscanf(std::string(text.substr(kMagic.size())).c_str(),
-                                                 "%ux%u%c", &width, &height, &rest) != 2) {
+    if (!text.starts_with(fake_image_magic) ||
+        std::sscanf(std::string(text.substr(fake_image_magic.size())).c_str(), "%ux%u%c", &width,
+                    &height, &rest) != 2) {
         return fail("cannot decode the image: unsupported format");
     }
     const std::uint64_t pixels = std::uint64_t(width) * height;

@@ -154,7 +154,7 @@ TEST_F(GlueImage, FromBytesDecodesAJsonListOrABinaryBody) {
     EXPECT_EQ(size_of(rid), R"({"width":4,"height":1})");
     const auto pixels = call(glue_, "plugin:image|rgba", image_body(rid));
     EXPECT_EQ(pixels.body, std::string("\0\0\0\xff\1\1\1\xff\2\2\2\xff\3\3\3\xff", 16));
-    EXPECT_EQ(glue_.backend.decode_limit(), extensions::ImageExtension::kMaxPixels);
+    EXPECT_EQ(glue_.backend.decode_limit(), extensions::ImageExtension::image_pixel_limit);
 
     // A list of byte values as the whole body (the message route's form).
     const auto from_list_body = call(glue_, "plugin:image|from_bytes", list);
@@ -188,7 +188,7 @@ TEST_F(GlueImage, FromPathReadsARegularFile) {
     std::ofstream(image) << "fake-image 5x2";
     const fs::path big = directory / "big.img";
     std::ofstream(big).close();
-    fs::resize_file(big, extensions::ImageExtension::kMaxFileBytes + 1);
+    fs::resize_file(big, extensions::ImageExtension::max_file_bytes + 1);
     const fs::path fifo = directory / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
@@ -243,7 +243,7 @@ TEST_F(GlueImage, AnImageDecodedForAPageThatHasGoneIsDropped) {
         ipc_request("plugin:image|from_bytes",
                     R"({"bytes":[102,97,107,101,45,105,109,97,103,101,32,49,120,49]})"));
     // The page is replaced before the decoded image reaches the loop.
-    glue_.main().commit(std::string(kLocalPage));
+    glue_.main().commit(std::string(local_page));
     for (int turn = 0; turn < 10000 && !exchange->settled(); ++turn) {
         if (glue_.backend.drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -12,10 +12,10 @@
 namespace larkspan::fake {
 namespace {
 
-constexpr std::string_view kFirstMonitor =
+constexpr std::string_view first_monitor =
     R"({"name":"DP-1","position":{"x":0,"y":0},"size":{"width":1920,"height":1200},)"
     R"("scaleFactor":1,"workArea":{"position":{"x":0,"y":32},"size":{"width":1920,"height":1168}}})";
-constexpr std::string_view kSecondMonitor =
+constexpr std::string_view second_monitor =
     R"({"name":"HDMI-1","position":{"x":1920,"y":0},"size":{"width":3840,"height":2160},)"
     R"("scaleFactor":2,"workArea":{"position":{"x":1920,"y":0},"size":{"width":3840,"height":2160}}})";
 
@@ -91,15 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"is_always_on_top", "plugin:window|is_always_on_top", "{}", true, "false"},
         CommandCase{"is_enabled", "plugin:window|is_enabled", "{}", true, "true"},
         CommandCase{"current_monitor", "plugin:window|current_monitor", "{}", true,
-                    std::string(kFirstMonitor)},
+                    std::string(first_monitor)},
         CommandCase{"primary_monitor", "plugin:window|primary_monitor", "{}", true,
-                    std::string(kFirstMonitor)},
+                    std::string(first_monitor)},
         CommandCase{"available_monitors", "plugin:window|available_monitors", "{}", true,
-                    fmt::format("[{},{}]", kFirstMonitor, kSecondMonitor)},
+                    fmt::format("[{},{}]", first_monitor, second_monitor)},
         CommandCase{"monitor_from_point_second", "plugin:window|monitor_from_point",
-                    R"({"x":2000,"y":10})", true, std::string(kSecondMonitor)},
+                    R"({"x":2000,"y":10})", true, std::string(second_monitor)},
         CommandCase{"monitor_from_point_fraction_inside", "plugin:window|monitor_from_point",
-                    R"({"x":1919.5,"y":1199.9})", true, std::string(kFirstMonitor)},
+                    R"({"x":1919.5,"y":1199.9})", true, std::string(first_monitor)},
         CommandCase{"monitor_from_point_outside", "plugin:window|monitor_from_point",
                     R"({"x":-1,"y":0})", true, "null"},
         CommandCase{"monitor_from_point_below", "plugin:window|monitor_from_point",
@@ -370,7 +370,7 @@ TEST(AppListeners, ANewDocumentDropsThem) {
     Glue glue;
     glue.start();
     ASSERT_TRUE(call(glue, "plugin:app|register_listener", R"({"event":"reopen","handler":7})").ok);
-    glue.main().commit(std::string(kLocalPage));
+    glue.main().commit(std::string(local_page));
     glue.main().scripts.clear();
     glue.shell.reopen();
     glue.backend.drain();

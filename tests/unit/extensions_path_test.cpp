@@ -114,16 +114,18 @@ TEST_F(PathCommands, ResolveDirectoryNamesADirectoryByNameOrNumber) {
 }
 
 TEST_F(PathCommands, RefuseBadArgumentsWithTheBridgeErrors) {
-    constexpr const char* kUnknown =
+    constexpr const char* unknown_directory =
         "error invalid args `directory` for command `resolve_directory`: invalid value: {}, "
         "expected a base directory name such as \"Home\" or \"AppData\", or its number from 1 "
         "to 23";
-    const std::string unknown_name = fmt::format(fmt::runtime(kUnknown), "string \"home\"");
-    const std::string zero = fmt::format(fmt::runtime(kUnknown), "integer `0`");
-    const std::string past_end = fmt::format(fmt::runtime(kUnknown), "integer `24`");
-    const std::string negative = fmt::format(fmt::runtime(kUnknown), "integer `-1`");
-    const std::string huge = fmt::format(fmt::runtime(kUnknown), "integer `18446744073709551615`");
-    const std::string variable = fmt::format(fmt::runtime(kUnknown), "string \"$HOME\"");
+    const std::string unknown_name =
+        fmt::format(fmt::runtime(unknown_directory), "string \"home\"");
+    const std::string zero = fmt::format(fmt::runtime(unknown_directory), "integer `0`");
+    const std::string past_end = fmt::format(fmt::runtime(unknown_directory), "integer `24`");
+    const std::string negative = fmt::format(fmt::runtime(unknown_directory), "integer `-1`");
+    const std::string huge =
+        fmt::format(fmt::runtime(unknown_directory), "integer `18446744073709551615`");
+    const std::string variable = fmt::format(fmt::runtime(unknown_directory), "string \"$HOME\"");
     check({
         {"basename", "{}",
          "error invalid args `path` for command `basename`: command basename missing required "
