@@ -14,8 +14,6 @@ namespace {
 // The bridge: requests of the page's request sender, and its posted messages.
 constexpr const char* bridge_scheme = "ipc";
 constexpr const char* message_handler_name = "ipc";
-// The embedded frontend, at kavra://localhost/.
-constexpr const char* asset_scheme_name = "kavra";
 }  // namespace
 
 PageAssembly::PageAssembly(AppShell& shell, BridgeHost& bridge, std::string request_sender)
@@ -29,7 +27,11 @@ std::vector<platform::SchemeSpec> PageAssembly::schemes() const {
     // bridge answers cross-origin fetches and is the one that reads bodies.
     return {
         {.name = bridge_scheme, .secure = true, .cors_enabled = true, .reads_bodies = true},
-        {.name = asset_scheme_name, .secure = true, .cors_enabled = false, .reads_bodies = false},
+        // The embedded frontend, at kavra://localhost/.
+        {.name = std::string(local_scheme),
+         .secure = true,
+         .cors_enabled = false,
+         .reads_bodies = false},
     };
 }
 
@@ -70,7 +72,7 @@ void PageAssembly::on_scheme_request(const std::string& label, const std::string
                                      platform::SchemeResponder respond) {
     if (scheme == bridge_scheme) {
         bridge_.on_scheme_request(label, std::move(request), std::move(body), std::move(respond));
-    } else if (scheme == asset_scheme_name) {
+    } else if (scheme == local_scheme) {
         // The answer depends on the URL alone: the body is never read.
         respond(
             assets::answer_asset_request(shell_.context().assets, request, asset_origin(label)));
