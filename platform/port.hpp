@@ -215,16 +215,15 @@ class Window {
     // The monitor that holds the window (most of it), or none.
     virtual std::optional<Monitor> current_monitor() const = 0;
     // ---- end of the window commands' queries ----
-};
 
-// Menus.
-// Replaces this window's menu bar and its shortcuts; activations go to
-// `on_activate`. The window keeps its own copy.
-virtual Result<void> set_menu(Menu menu, MenuActivation on_activate) = 0;
-// Opens `menu`'s items as a context menu at `at`, or at the pointer when
-// absent; activations go to `on_activate`.
-virtual Result<void> popup_menu(Submenu menu, std::optional<ContentPoint> at,
-                                MenuActivation on_activate) = 0;
+    // Menus.
+    // Replaces this window's menu bar and its shortcuts; activations go to
+    // `on_activate`. The window keeps its own copy.
+    virtual Result<void> set_menu(Menu menu, MenuActivation on_activate) = 0;
+    // Opens `menu`'s items as a context menu at `at`, or at the pointer when
+    // absent; activations go to `on_activate`.
+    virtual Result<void> popup_menu(Submenu menu, std::optional<ContentPoint> at,
+                                    MenuActivation on_activate) = 0;
 };
 
 // What the loop calls on the main thread.
