@@ -604,6 +604,10 @@ class Window:
         return Geometry(g.x - left, g.y - top, g.width + left + right, g.height + top + bottom)
 
     def activate(self) -> None:
+        # xdotool refuses to ask a window manager that has not announced
+        # _NET_ACTIVE_WINDOW (yet); wait for it rather than fail at once.
+        poll(lambda: "_NET_ACTIVE_WINDOW" in x("xprop", "-root", "_NET_SUPPORTED"),
+             WAIT_TIMEOUT, "a window manager that supports _NET_ACTIVE_WINDOW")
         x("xdotool", "windowactivate", "--sync", str(self.id))
 
     def key(self, *keys: str) -> None:

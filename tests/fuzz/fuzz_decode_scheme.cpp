@@ -1,7 +1,6 @@
 // Feeds arbitrary "ipc" scheme requests to the decoder and the answer builder.
 //
-// Input layout: method, URI, then header lines "Name: value" up to an empty
-// line, all separated by "\n"; everything after the empty line is the body.
+// Input layout: see tests/fuzz/seed_request.hpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,32 +10,11 @@
 #include "base/http.hpp"
 #include "bridge/decode_scheme.hpp"
 #include "bridge/scheme_answer.hpp"
-
-namespace {
-
-std::string_view next_line(std::string_view& rest) {
-    const auto end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    return line;
-}
-
-}  // namespace
+#include "tests/fuzz/seed_request.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view rest(reinterpret_cast<const char*>(data), size);
-    larkspan::HttpRequest request;
-    request.method = next_line(rest);
-    request.uri = next_line(rest);
-    while (!rest.empty()) {
-        const std::string_view line = next_line(rest);
-        if (line.empty()) break;
-        const auto colon = line.find(':');
-        std::string_view value = colon == std::string_view::npos ? "" : line.substr(colon + 1);
-        if (value.starts_with(' ')) value.remove_prefix(1);
-        request.headers.emplace_back(line.substr(0, colon), value);
-    }
-    request.body = rest;
+    larkspan::HttpRequest request =
+        larkspan::fuzz::seed_request(std::string_view(reinterpret_cast<const char*>(data), size));
 
     using namespace larkspan::bridge;
     using larkspan::HttpRequest;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "tests/fuzz/seed_request.hpp"
 #include "tests/glue/glue_fixture.hpp"
 
 namespace larkspan::fake {
@@ -328,30 +329,6 @@ TEST(GlueShutdown, AnAsynchronousCommandFinishingAfterQuit) {
 
 // ---- The fuzz corpus through the bridge ------------------------------------
 
-// The layout of the scheme fuzz target: method, URI, header lines up to an
-// empty line, then the body.
-HttpRequest seed_request(std::string_view rest) {
-    auto next_line = [&rest] {
-        const auto end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        return line;
-    };
-    HttpRequest request;
-    request.method = next_line();
-    request.uri = next_line();
-    while (!rest.empty()) {
-        const std::string_view line = next_line();
-        if (line.empty()) break;
-        const auto colon = line.find(':');
-        std::string_view value = colon == std::string_view::npos ? "" : line.substr(colon + 1);
-        if (value.starts_with(' ')) value.remove_prefix(1);
-        request.headers.emplace_back(line.substr(0, colon), value);
-    }
-    request.body = rest;
-    return request;
-}
-
 std::vector<fs::path> fuzz_seeds() {
     std::vector<fs::path> seeds;
     for (const auto& entry :
@@ -378,7 +355,7 @@ TEST(GlueFuzzCorpus, EverySeedIsSettledAsASchemeRequestAndAsAMessage) {
         glue.backend.drain();
         glue.main().scripts.clear();
 
-        auto exchange = glue.main().ipc_request(seed_request(bytes));
+        auto exchange = glue.main().ipc_request(fuzz::seed_request(bytes));
         glue.backend.drain();
         EXPECT_TRUE(exchange->settled())
             << "responses " << exchange->responses << ", left " << exchange->left_unanswered;
