@@ -33,6 +33,19 @@ std::string describe_json_value(const boost::json::value& value) {
     return "value";
 }
 
+namespace {
+// A whole number from 0 to 4294967295, as JSON may hold it.
+std::optional<std::uint32_t> as_u32(const boost::json::value& value) {
+    if (value.is_uint64() && value.get_uint64() <= UINT32_MAX) {
+        return static_cast<std::uint32_t>(value.get_uint64());
+    }
+    if (value.is_int64() && value.get_int64() >= 0 && value.get_int64() <= UINT32_MAX) {
+        return static_cast<std::uint32_t>(value.get_int64());
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 std::unexpected<Error> CommandArgs::invalid(std::string_view key, std::string_view reason) const {
     return fail(fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
 }
@@ -93,12 +106,7 @@ Result<std::vector<std::string>> CommandArgs::required_path_list(std::string_vie
 Result<std::uint32_t> CommandArgs::required_u32(std::string_view key) const {
     auto value = required_value(key);
     if (!value) return std::unexpected(value.error());
-    if (value->is_uint64() && value->get_uint64() <= UINT32_MAX) {
-        return static_cast<std::uint32_t>(value->get_uint64());
-    }
-    if (value->is_int64() && value->get_int64() >= 0 && value->get_int64() <= UINT32_MAX) {
-        return static_cast<std::uint32_t>(value->get_int64());
-    }
+    if (auto number = as_u32(*value)) return *number;
     return invalid_type(key, *value, "u32");
 }
 
@@ -151,6 +159,34 @@ Result<std::vector<std::uint8_t>> CommandArgs::required_bytes(std::string_view k
     return bytes;
 }
 
+Result<bool> CommandArgs::required_bool(std::string_view key) const {
+    auto value = required_value(key);
+    if (!value) return std::unexpected(value.error());
+    if (!value->is_bool()) return invalid_type(key, *value, "a boolean");
+    return value->get_bool();
+}
+
+Result<std::vector<std::uint32_t>> CommandArgs::required_id_list(std::string_view key) const {
+    auto value = required_value(key);
+    if (!value) return std::unexpected(value.error());
+    const auto* array = value->if_array();
+    if (array == nullptr) return invalid_type(key, *value, "a sequence of resource ids");
+    std::vector<std::uint32_t> ids;
+    ids.reserve(array->size());
+    for (const auto& element : *array) {
+        auto id = as_u32(element);
+        if (!id) return invalid_type(key, element, "u32");
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+Result<bool> CommandArgs::has(std::string_view key) const {
+    auto found = find(key);
+    if (!found) return std::unexpected(found.error());
+    return *found != nullptr && !(*found)->is_null();
+}
+
 namespace {
 template <class T>
 Result<void> store(Result<T> read, auto& out) {
@@ -201,6 +237,15 @@ Result<void> read_arg(const CommandArgs& args, std::string_view key,
 Result<void> read_arg(const CommandArgs& args, std::string_view key,
                       std::vector<std::uint8_t>& out) {
     return store(args.required_bytes(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key, bool& out) {
+    return store(args.required_bool(key), out);
+}
+
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::vector<std::uint32_t>& out) {
+    return store(args.required_id_list(key), out);
 }
 
 }  // namespace larkspan::bridge

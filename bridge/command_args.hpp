@@ -34,6 +34,11 @@ class CommandArgs {
     Result<boost::json::value> optional_value(std::string_view key) const;
     // A list of whole numbers from 0 to 255, as pages send a Uint8Array.
     Result<std::vector<std::uint8_t>> required_bytes(std::string_view key) const;
+    Result<bool> required_bool(std::string_view key) const;
+    // A list of resource ids.
+    Result<std::vector<std::uint32_t>> required_id_list(std::string_view key) const;
+    // False when the body has no value (or null) under `key`.
+    Result<bool> has(std::string_view key) const;
 
   private:
     // The value under `key`, or null when the body has none.
@@ -56,6 +61,9 @@ class CommandArgs {
 //   boost::json::value           any required value but null
 //   std::optional<boost::json::value>  any value, absent or null meaning none
 //   std::vector<std::uint8_t>    a required list of whole numbers from 0 to 255
+//   bool                         a required boolean
+//   std::vector<std::uint32_t>   a required list of resource ids
+//   std::optional<T>             T, absent or null meaning none
 // A key may also name a check of the value read, run before the next key is
 // read; its failure is the call's answer as it is.
 template <class Struct, class Member>
@@ -83,6 +91,23 @@ Result<void> read_arg(const CommandArgs& args, std::string_view key,
                       std::optional<boost::json::value>& out);
 Result<void> read_arg(const CommandArgs& args, std::string_view key,
                       std::vector<std::uint8_t>& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key, bool& out);
+Result<void> read_arg(const CommandArgs& args, std::string_view key,
+                      std::vector<std::uint32_t>& out);
+
+template <class T>
+Result<void> read_arg(const CommandArgs& args, std::string_view key, std::optional<T>& out) {
+    auto present = args.has(key);
+    if (!present) return std::unexpected(present.error());
+    if (!*present) {
+        out.reset();
+        return {};
+    }
+    T value{};
+    if (auto read = read_arg(args, key, value); !read) return read;
+    out = std::move(value);
+    return {};
+}
 
 // An argument struct names its keys, in the order they are read, with
 //   static auto keys() { return std::tuple{bridge::arg("url", &OpenUrl::url), ...}; }

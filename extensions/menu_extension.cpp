@@ -1,7 +1,6 @@
 #include "extensions/menu_extension.hpp"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -40,32 +39,8 @@ struct InstalledMenu {
 };
 
 struct MenuExtension::State {
-    // Every node pages made, by address: what tells a menu handle from
-    // another resource. Expired entries are dropped as they are met.
-    std::map<const void*, std::weak_ptr<MenuNode>> nodes;
     // In the order installed: a later one wins over an earlier one.
     std::vector<InstalledMenu> installed;
-
-    // Entries whose nodes are gone are swept when the map has doubled.
-    std::size_t sweep_at = 64;
-
-    void remember(const NodePtr& node) {
-        nodes[node.get()] = node;
-        if (nodes.size() < sweep_at) return;
-        std::erase_if(nodes, [](const auto& entry) { return entry.second.expired(); });
-        sweep_at = std::max<std::size_t>(64, nodes.size() * 2);
-    }
-
-    NodePtr lookup(const std::shared_ptr<void>& resource) {
-        auto found = nodes.find(resource.get());
-        if (found == nodes.end()) return nullptr;
-        NodePtr node = found->second.lock();
-        if (!node) {
-            nodes.erase(found);
-            return nullptr;
-        }
-        return node;
-    }
 };
 
 namespace {
@@ -80,11 +55,6 @@ std::unexpected<Error> invalid_type(const Invocation& call, std::string_view key
     return invalid_arg(
         call, key,
         fmt::format("invalid type: {}, expected {}", bridge::describe_json_value(value), expected));
-}
-
-Result<bool> read_bool(const Invocation& call, std::string_view key, const json::value& value) {
-    if (!value.is_bool()) return invalid_type(call, key, value, "a boolean");
-    return value.get_bool();
 }
 
 Result<std::uint32_t> read_u32(const Invocation& call, std::string_view key,
@@ -110,24 +80,47 @@ Result<int> read_coordinate(const Invocation& call, std::string_view key,
     return invalid_type(call, key, value, "a whole number from -1000000 to 1000000");
 }
 
-Result<std::vector<std::uint32_t>> read_rids(const Invocation& call, std::string_view key,
-                                             const json::value& value) {
-    const auto* list = value.if_array();
-    if (list == nullptr) return invalid_type(call, key, value, "a sequence of resource ids");
-    std::vector<std::uint32_t> rids;
-    for (const auto& element : *list) {
-        auto rid = read_u32(call, key, element);
-        if (!rid) return std::unexpected(rid.error());
-        rids.push_back(*rid);
+Result<void> check_icon_size(const Invocation& call, std::string_view key, std::uint32_t width,
+                             std::uint32_t height) {
+    if (width == 0 || height == 0 || width > max_icon_side || height > max_icon_side) {
+        return invalid_arg(call, key,
+                           fmt::format("image size {}x{} is out of range: each side must be 1 "
+                                       "to {}",
+                                       width, height, max_icon_side));
     }
-    return rids;
+    return {};
 }
 
-// `{"rgba": [bytes], "width": w, "height": h}` as an image.
-Result<icons::IconImage> read_icon(const Invocation& call, std::string_view key,
+// An image the page made, by its resource id.
+Result<icons::IconImage> read_icon_resource(Shell& shell, const Invocation& call,
+                                            std::string_view key, const json::value& value) {
+    auto rid = read_u32(call, key, value);
+    if (!rid) return std::unexpected(rid.error());
+    auto& resources = shell.resources(call.webview_label);
+    const auto image = resources.get_as<icons::IconImage>(*rid);
+    if (!image) {
+        if (resources.get(*rid)) return fail(fmt::format("resource id {} is not an image", *rid));
+        return fail(fmt::format("resource id {} is invalid", *rid));
+    }
+    if (auto size = check_icon_size(call, key, image->width, image->height); !size) {
+        return std::unexpected(size.error());
+    }
+    // A copy: the page may close or reuse its image while the menu lives on.
+    icons::IconImage icon;
+    icon.width = image->width;
+    icon.height = image->height;
+    icon.owned.assign(image->rgba().begin(), image->rgba().end());
+    return icon;
+}
+
+// An image's resource id, or `{"rgba": [bytes], "width": w, "height": h}`.
+Result<icons::IconImage> read_icon(Shell& shell, const Invocation& call, std::string_view key,
                                    const json::value& value) {
+    if (value.is_number()) return read_icon_resource(shell, call, key, value);
     const auto* object = value.if_object();
-    if (object == nullptr) return invalid_type(call, key, value, "an image {rgba, width, height}");
+    if (object == nullptr) {
+        return invalid_type(call, key, value, "an image resource id or {rgba, width, height}");
+    }
     const auto* width = object->if_contains("width");
     const auto* height = object->if_contains("height");
     const auto* rgba = object->if_contains("rgba");
@@ -138,12 +131,7 @@ Result<icons::IconImage> read_icon(const Invocation& call, std::string_view key,
     if (!w) return std::unexpected(w.error());
     auto h = read_u32(call, key, *height);
     if (!h) return std::unexpected(h.error());
-    if (*w == 0 || *h == 0 || *w > max_icon_side || *h > max_icon_side) {
-        return invalid_arg(call, key,
-                           fmt::format("image size {}x{} is out of range: each side must be 1 "
-                                       "to {}",
-                                       *w, *h, max_icon_side));
-    }
+    if (auto size = check_icon_size(call, key, *w, *h); !size) return std::unexpected(size.error());
     const auto* bytes = rgba->if_array();
     if (bytes == nullptr) return invalid_type(call, key, *rgba, "a sequence of bytes");
     const std::size_t expected = std::size_t{*w} * *h * 4;
@@ -168,8 +156,8 @@ Result<bridge::Answer> json_answer(const json::value& value) {
     return bridge::Answer::ok_json(json::serialize(value));
 }
 
-// Argument structs. Booleans, lists and objects are read as JSON values and
-// checked by the handler with the same error texts.
+// Argument structs. Icons and positions are read as JSON values and checked by
+// the handler with the same error texts.
 struct RidArgs {
     std::uint32_t rid = 0;
     static auto keys() { return std::tuple{bridge::arg("rid", &RidArgs::rid)}; }
@@ -179,12 +167,12 @@ struct NewArgs {
     std::string kind;
     std::optional<std::string> id;
     std::optional<std::string> text;
-    std::optional<json::value> enabled;
-    std::optional<json::value> checked;
+    std::optional<bool> enabled;
+    std::optional<bool> checked;
     std::optional<std::string> accelerator;
     std::optional<json::value> icon;
     std::optional<std::string> item;
-    std::optional<json::value> items;
+    std::optional<std::vector<std::uint32_t>> items;
     static auto keys() {
         return std::tuple{bridge::arg("kind", &NewArgs::kind),
                           bridge::arg("id", &NewArgs::id),
@@ -200,7 +188,7 @@ struct NewArgs {
 
 struct ItemsArgs {
     std::uint32_t rid = 0;
-    json::value items;
+    std::vector<std::uint32_t> items;
     static auto keys() {
         return std::tuple{bridge::arg("rid", &ItemsArgs::rid),
                           bridge::arg("items", &ItemsArgs::items)};
@@ -209,7 +197,7 @@ struct ItemsArgs {
 
 struct InsertArgs {
     std::uint32_t rid = 0;
-    json::value items;
+    std::vector<std::uint32_t> items;
     std::uint32_t position = 0;
     static auto keys() {
         return std::tuple{bridge::arg("rid", &InsertArgs::rid),
@@ -254,7 +242,7 @@ struct TextArgs {
 
 struct FlagArgs {
     std::uint32_t rid = 0;
-    json::value value;
+    bool value = false;
     // "enabled" or "checked", filled in by the command.
     static auto keys_for(std::string_view key) {
         return std::tuple{bridge::arg("rid", &FlagArgs::rid), bridge::arg(key, &FlagArgs::value)};
@@ -313,11 +301,10 @@ class MenuCommands {
 
     // The node behind a handle of the calling page.
     Result<NodePtr> node(Shell& shell, const Invocation& call, std::uint32_t rid) {
-        auto resource = shell.resources(call.webview_label).get(rid);
-        if (!resource) return fail(fmt::format("resource id {} is invalid", rid));
-        NodePtr found = state_.lookup(resource);
-        if (!found) return fail(fmt::format("resource id {} is not a menu or menu item", rid));
-        return found;
+        auto& resources = shell.resources(call.webview_label);
+        if (NodePtr found = resources.get_as<MenuNode>(rid)) return found;
+        if (!resources.get(rid)) return fail(fmt::format("resource id {} is invalid", rid));
+        return fail(fmt::format("resource id {} is not a menu or menu item", rid));
     }
 
     Result<NodePtr> container(Shell& shell, const Invocation& call, std::uint32_t rid) {
@@ -335,7 +322,6 @@ class MenuCommands {
         auto& table = shell.resources(call.webview_label);
         if (child->rid != 0 && table.get(child->rid) == child) return child->rid;
         child->rid = table.add(child);
-        state_.remember(child);
         return child->rid;
     }
 
@@ -385,8 +371,12 @@ class MenuCommands {
         if (!affected) return;
         // A window menu whose window has gone is dropped.
         std::erase_if(state_.installed, [&](const InstalledMenu& installed) {
-            auto done = install(shell, installed);
-            return !done && done.error().message == "window not found";
+            if (!installed.window_label.empty() &&
+                shell.window(installed.window_label) == nullptr) {
+                return true;
+            }
+            (void)install(shell, installed);
+            return false;
         });
     }
 
@@ -448,16 +438,10 @@ class MenuCommands {
         made->kind = *kind;
         made->id = args.id ? *args.id : made->native_id;
         if (args.text) made->text = *args.text;
-        if (args.enabled) {
-            auto enabled = read_bool(call, "enabled", *args.enabled);
-            if (!enabled) return std::unexpected(enabled.error());
-            made->enabled = *enabled;
-        }
+        if (args.enabled) made->enabled = *args.enabled;
         if (args.checked) {
             if (*kind != MenuNodeKind::check) return fail("only a Check item has a check mark");
-            auto checked = read_bool(call, "checked", *args.checked);
-            if (!checked) return std::unexpected(checked.error());
-            made->checked = *checked;
+            made->checked = *args.checked;
         }
         if (args.accelerator) {
             if (*kind != MenuNodeKind::item && *kind != MenuNodeKind::check &&
@@ -470,7 +454,7 @@ class MenuCommands {
         }
         if (args.icon) {
             if (*kind != MenuNodeKind::icon) return fail("only an Icon item has an icon");
-            auto icon = read_icon(call, "icon", *args.icon);
+            auto icon = read_icon(shell, call, "icon", *args.icon);
             if (!icon) return std::unexpected(icon.error());
             made->icon = std::move(*icon);
         }
@@ -495,9 +479,7 @@ class MenuCommands {
         }
         if (args.items) {
             if (!made->has_children()) return fail(fmt::format("a {} holds no items", args.kind));
-            auto rids = read_rids(call, "items", *args.items);
-            if (!rids) return std::unexpected(rids.error());
-            for (const std::uint32_t rid : *rids) {
+            for (const std::uint32_t rid : *args.items) {
                 auto child = node(shell, call, rid);
                 if (!child) return std::unexpected(child.error());
                 if (auto allowed = check_insert(*made, **child); !allowed) {
@@ -521,9 +503,8 @@ class MenuCommands {
     Result<bridge::Answer> add(Shell& shell, const Invocation& call, ItemsArgs args, bool at_end) {
         auto parent = container(shell, call, args.rid);
         if (!parent) return std::unexpected(parent.error());
-        auto rids = read_rids(call, "items", args.items);
-        if (!rids) return std::unexpected(rids.error());
-        auto added = insert(shell, call, *parent, *rids, at_end ? (*parent)->children.size() : 0);
+        auto added =
+            insert(shell, call, *parent, args.items, at_end ? (*parent)->children.size() : 0);
         if (!added) return std::unexpected(added.error());
         return bridge::Answer::ok_null();
     }
@@ -531,9 +512,7 @@ class MenuCommands {
     Result<bridge::Answer> insert_at(Shell& shell, const Invocation& call, InsertArgs args) {
         auto parent = container(shell, call, args.rid);
         if (!parent) return std::unexpected(parent.error());
-        auto rids = read_rids(call, "items", args.items);
-        if (!rids) return std::unexpected(rids.error());
-        auto added = insert(shell, call, *parent, *rids, args.position);
+        auto added = insert(shell, call, *parent, args.items, args.position);
         if (!added) return std::unexpected(added.error());
         return bridge::Answer::ok_null();
     }
@@ -693,16 +672,14 @@ MenuExtension::MenuExtension() : state_(std::make_unique<State>()) {
             if (!target) return std::unexpected(target.error());
             return json_answer((*target)->enabled);
         });
-    commands_.add(
-        "set_enabled", [commands](Shell& shell, const Invocation& call, EnabledArgs args) {
-            return commands->change(shell, commands->text_node(shell, call, args.rid),
-                                    [&](MenuNode& target) -> Result<void> {
-                                        auto enabled = read_bool(call, "enabled", args.value);
-                                        if (!enabled) return std::unexpected(enabled.error());
-                                        target.enabled = *enabled;
-                                        return {};
-                                    });
-        });
+    commands_.add("set_enabled",
+                  [commands](Shell& shell, const Invocation& call, EnabledArgs args) {
+                      return commands->change(shell, commands->text_node(shell, call, args.rid),
+                                              [&](MenuNode& target) -> Result<void> {
+                                                  target.enabled = args.value;
+                                                  return {};
+                                              });
+                  });
     commands_.add(
         "is_checked",
         [commands](Shell& shell, const Invocation& call, RidArgs args) -> Result<bridge::Answer> {
@@ -710,16 +687,14 @@ MenuExtension::MenuExtension() : state_(std::make_unique<State>()) {
             if (!target) return std::unexpected(target.error());
             return json_answer((*target)->checked);
         });
-    commands_.add(
-        "set_checked", [commands](Shell& shell, const Invocation& call, CheckedArgs args) {
-            return commands->change(shell, commands->check_node(shell, call, args.rid),
-                                    [&](MenuNode& target) -> Result<void> {
-                                        auto checked = read_bool(call, "checked", args.value);
-                                        if (!checked) return std::unexpected(checked.error());
-                                        target.checked = *checked;
-                                        return {};
-                                    });
-        });
+    commands_.add("set_checked",
+                  [commands](Shell& shell, const Invocation& call, CheckedArgs args) {
+                      return commands->change(shell, commands->check_node(shell, call, args.rid),
+                                              [&](MenuNode& target) -> Result<void> {
+                                                  target.checked = args.value;
+                                                  return {};
+                                              });
+                  });
     commands_.add("set_accelerator", [commands](Shell& shell, const Invocation& call,
                                                 AcceleratorArgs args) {
         return commands->change(
@@ -750,7 +725,7 @@ MenuExtension::MenuExtension() : state_(std::make_unique<State>()) {
                     target.icon.reset();
                     return {};
                 }
-                auto icon = read_icon(call, "icon", *args.icon);
+                auto icon = read_icon(shell, call, "icon", *args.icon);
                 if (!icon) return std::unexpected(icon.error());
                 target.icon = std::move(*icon);
                 return {};
@@ -784,10 +759,7 @@ MenuExtension::~MenuExtension() = default;
 
 void MenuExtension::on_run_event(Shell&, shell::RunEventKind kind) {
     // The shell clears the pages' resource tables at exit; installed menus go too.
-    if (kind == shell::RunEventKind::exit) {
-        state_->installed.clear();
-        state_->nodes.clear();
-    }
+    if (kind == shell::RunEventKind::exit) state_->installed.clear();
 }
 
 ResourcesExtension::ResourcesExtension() {

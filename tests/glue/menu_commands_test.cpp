@@ -1,6 +1,7 @@
 // The menu extension's commands through the bridge on the fake backend: menus
 // and items that a page builds, their bad inputs, and menus installed in the
 // window or opened as context menus whose items report back to the page.
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -69,6 +70,7 @@ std::string rid_of(const Answered& answered) {
     boost::system::error_code error;
     const auto value = boost::json::parse(answered.body, error);
     if (error) return "0";
+    if (value.is_number()) return boost::json::serialize(value);
     if (const auto* list = value.if_array(); list && !list->empty()) {
         return boost::json::serialize(list->front());
     }
@@ -203,6 +205,20 @@ INSTANTIATE_TEST_SUITE_P(
              {"set_icon", R"({"rid":$7,"icon":null})", true, "null"},
              {"set_icon", R"({"rid":$0,"icon":null})", false, "\"a Predefined has no icon\""}}},
         ScriptCase{
+            "an_image_made_by_the_page_as_icon",
+            {{"plugin:image|new", R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})", true},
+             {"new", R"({"kind":"Icon","id":"i","icon":$0})", true},
+             {"new", R"({"kind":"Menu"})", true},
+             {"set_icon", R"({"rid":$1,"icon":$2})", false, "\"resource id $2 is not an image\""},
+             {"set_icon", R"({"rid":$1,"icon":4000})", false, "\"resource id 4000 is invalid\""},
+             {"set_icon", R"({"rid":$1,"icon":-1})", false, "~expected u32"},
+             {"set_icon", R"({"rid":$1,"icon":"x"})", false,
+              "~expected an image resource id or {rgba, width, height}"},
+             // The item keeps its own copy when the page closes the image.
+             {"plugin:resources|close", R"({"rid":$0})", true, "null"},
+             {"set_icon", R"({"rid":$1,"icon":$0})", false, "\"resource id $0 is invalid\""},
+             {"text", R"({"rid":$1})", true}}},
+        ScriptCase{
             "bad_input",
             {{"new", R"({})", false,
               "\"invalid args `kind` for command `new`: command new missing required key "
@@ -274,6 +290,30 @@ bool any_script_contains(const FakeWindow& window, std::string_view text) {
         if (script.find(text) != std::string::npos) return true;
     }
     return false;
+}
+
+TEST(GlueMenus, AnIconItemKeepsThePagesImageAfterThePageClosesIt) {
+    Glue glue;
+    glue.start();
+    const auto image = rid_of(
+        call(glue, "plugin:image|new", R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})"));
+    const auto item = rid_of(
+        call(glue, "new", fmt::format(R"({{"kind":"Icon","text":"Pic","icon":{}}})", image)));
+    const auto submenu = rid_of(
+        call(glue, "new", fmt::format(R"({{"kind":"Submenu","text":"View","items":[{}]}})", item)));
+    const auto bar =
+        rid_of(call(glue, "new", fmt::format(R"({{"kind":"Menu","items":[{}]}})", submenu)));
+    ASSERT_TRUE(call(glue, "plugin:resources|close", fmt::format(R"({{"rid":{}}})", image)).ok);
+    ASSERT_TRUE(call(glue, "set_as_window_menu", fmt::format(R"({{"rid":{}}})", bar)).ok);
+
+    ASSERT_TRUE(glue.main().menu);
+    const auto* shown = item_labelled(glue.main().menu->submenus[0].items, "Pic");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->icon);
+    EXPECT_EQ(shown->icon->width, 2u);
+    EXPECT_EQ(shown->icon->height, 1u);
+    const std::vector<std::uint8_t> expected{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(std::ranges::equal(shown->icon->rgba(), expected));
 }
 
 TEST(GlueMenus, AnAppMenuReplacesTheBarAndItsItemsReachThePage) {
