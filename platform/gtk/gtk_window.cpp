@@ -517,14 +517,16 @@ Result<void> GtkShellWindow::popup_menu(Submenu menu, std::optional<ContentPoint
     fill_menu(popup, menu.items, labels_only.get(), on_activate);
     gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(web_view_), nullptr);
     // An item's "activate" follows the menu's "deactivate": the menu goes
-    // in a later loop turn.
+    // in a later loop turn. The turn holds a reference, so a menu already
+    // destroyed by then is only released.
     g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkWidget* closed, gpointer) {
-                         g_idle_add(
+                         g_idle_add_full(
+                             G_PRIORITY_DEFAULT_IDLE,
                              +[](gpointer widget) -> gboolean {
                                  gtk_widget_destroy(GTK_WIDGET(widget));
                                  return G_SOURCE_REMOVE;
                              },
-                             closed);
+                             g_object_ref(closed), g_object_unref);
                      }),
                      nullptr);
     gtk_widget_show_all(popup);
@@ -535,6 +537,13 @@ Result<void> GtkShellWindow::popup_menu(Submenu menu, std::optional<ContentPoint
                                GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
     } else {
         gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+    }
+    // The toolkit gives up without a word when it cannot take the pointer
+    // and keyboard (another menu or a drag holds them); its menu would stay
+    // attached to the web view for good.
+    if (!gtk_widget_get_visible(gtk_widget_get_toplevel(popup))) {
+        gtk_widget_destroy(popup);
+        return fail("the menu could not be shown: another menu or a drag holds the pointer");
     }
     return {};
 }
