@@ -19,6 +19,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -465,6 +466,12 @@ class App:
     def stop(self) -> None:
         """Kills every process of the run that is still alive and removes its files."""
         if self.process is not None:
+            # A run that failed (a crash, a sanitizer's report) leaves its last
+            # words in the test log before its files go.
+            if self.process.poll() is not None and self.process.returncode != 0:
+                self._stderr.flush()
+                sys.stderr.write(f"[harness] the app ended with {self.process.returncode}; "
+                                 f"its standard error ends with:\n{self.stderr[-6000:]}\n")
             try:
                 os.killpg(self.process.pid, signal.SIGKILL)
             except ProcessLookupError:

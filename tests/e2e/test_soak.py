@@ -141,7 +141,10 @@ class InvokeFloodTest(harness.AppTestCase):
 
         growth = levels[2] - levels[1]
         figure(f"invoke: UI RSS grew {growth} KiB from the warm-up round to the second")
-        self.assertLessEqual(growth, self.RSS_GROWTH_BOUND_KIB)
+        # The sanitizer's quarantine keeps freed memory resident until it is
+        # full; the optimised build is the one whose memory is judged.
+        if not harness.SANITIZED:
+            self.assertLessEqual(growth, self.RSS_GROWTH_BOUND_KIB)
         self.assertTrue(app.running())
 
 
