@@ -86,7 +86,7 @@ Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view
     return std::string((*found)->get_string());
 }
 
-Result<std::vector<std::string>> CommandArgs::required_path_list(std::string_view key) const {
+Result<const boost::json::array*> CommandArgs::required_array(std::string_view key) const {
     auto found = find(key);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) {
@@ -94,9 +94,15 @@ Result<std::vector<std::string>> CommandArgs::required_path_list(std::string_vie
     }
     const auto* array = (*found)->if_array();
     if (array == nullptr) return invalid_type(key, **found, "a sequence");
+    return array;
+}
+
+Result<std::vector<std::string>> CommandArgs::required_path_list(std::string_view key) const {
+    auto array = required_array(key);
+    if (!array) return std::unexpected(array.error());
     std::vector<std::string> paths;
-    paths.reserve(array->size());
-    for (const auto& element : *array) {
+    paths.reserve((*array)->size());
+    for (const auto& element : **array) {
         if (!element.is_string()) return invalid_type(key, element, "path string");
         paths.emplace_back(element.get_string());
     }
@@ -135,16 +141,11 @@ Result<boost::json::value> CommandArgs::optional_value(std::string_view key) con
 }
 
 Result<std::vector<std::uint8_t>> CommandArgs::required_bytes(std::string_view key) const {
-    auto found = find(key);
-    if (!found) return std::unexpected(found.error());
-    if (*found == nullptr) {
-        return invalid(key, fmt::format("command {} missing required key {}", command_, key));
-    }
-    const auto* array = (*found)->if_array();
-    if (array == nullptr) return invalid_type(key, **found, "a sequence");
+    auto array = required_array(key);
+    if (!array) return std::unexpected(array.error());
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(array->size());
-    for (const auto& element : *array) {
+    bytes.reserve((*array)->size());
+    for (const auto& element : **array) {
         if (element.is_uint64() && element.get_uint64() <= 255) {
             bytes.push_back(static_cast<std::uint8_t>(element.get_uint64()));
         } else if (element.is_int64() && element.get_int64() >= 0 && element.get_int64() <= 255) {

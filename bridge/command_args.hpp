@@ -43,6 +43,8 @@ class CommandArgs {
   private:
     // The value under `key`, or null when the body has none.
     Result<const boost::json::value*> find(std::string_view key) const;
+    // The list under `key`; missing or another type is an error.
+    Result<const boost::json::array*> required_array(std::string_view key) const;
     std::unexpected<Error> invalid(std::string_view key, std::string_view reason) const;
     std::unexpected<Error> invalid_type(std::string_view key, const boost::json::value& value,
                                         std::string_view expected) const;

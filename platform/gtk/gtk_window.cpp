@@ -7,6 +7,7 @@
 #include "base/origin.hpp"
 #include "base/ui_thread.hpp"
 #include "platform/gtk/compat.hpp"
+#include "platform/gtk/image_decode.hpp"
 #include "platform/gtk/monitors.hpp"
 #include "platform/gtk/web_view_drag.hpp"
 #include "platform/gtk/web_view_setup.hpp"
@@ -27,18 +28,6 @@ bool theme_is_dark() {
     const bool dark_theme = theme_name && (g_str_has_suffix(theme_name.get(), "-dark") ||
                                            g_str_has_suffix(theme_name.get(), ":dark"));
     return prefer_dark || dark_theme;
-}
-
-GObjectPtr<GdkPixbuf> pixbuf_from_icon(const icons::IconImage& icon) {
-    auto pixels = icon.rgba();
-    if (icon.width == 0 || icon.height == 0 ||
-        pixels.size() != std::size_t{icon.width} * icon.height * 4) {
-        return {};
-    }
-    GBytesPtr bytes(g_bytes_new(pixels.data(), pixels.size()));
-    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
 }
 
 }  // namespace

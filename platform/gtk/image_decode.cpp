@@ -120,4 +120,16 @@ Result<icons::IconImage> decode_image(std::span<const std::uint8_t> bytes,
     return image;
 }
 
+GObjectPtr<GdkPixbuf> pixbuf_from_icon(const icons::IconImage& icon) {
+    auto pixels = icon.rgba();
+    if (icon.width == 0 || icon.height == 0 ||
+        pixels.size() != std::size_t{icon.width} * icon.height * 4) {
+        return {};
+    }
+    GBytesPtr bytes(g_bytes_new(pixels.data(), pixels.size()));
+    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+}
+
 }  // namespace larkspan::platform::gtk

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/glib_ptr.hpp"
+#include "platform/gtk/image_decode.hpp"
 
 #include "webview/key_routing.hpp"
 
@@ -16,18 +17,6 @@ struct ItemAction {
     // The item without its children.
     platform::MenuItem item;
 };
-
-GObjectPtr<GdkPixbuf> pixbuf_from_icon(const icons::IconImage& icon) {
-    auto pixels = icon.rgba();
-    if (icon.width == 0 || icon.height == 0 ||
-        pixels.size() != std::size_t{icon.width} * icon.height * 4) {
-        return {};
-    }
-    GBytesPtr bytes(g_bytes_new(pixels.data(), pixels.size()));
-    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
-}
 
 // A menu item showing an image before its label (GtkImageMenuItem is gone
 // from current GTK 3 practice).
