@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "platform/glib_ptr.hpp"
 
@@ -75,47 +75,39 @@ void silent_stream_init(SilentStream* self) {
     self->cancellable = nullptr;
 }
 
-// One body being read across loop turns. The engine does not tell the
-// body's size, so it is read straight into pieces of growing size (the
-// first small, then one per loop turn) and joined once at the end; a body
-// that fits the first piece is handed over as it is.
+// One body being read across loop turns, straight into the string that
+// becomes the request's body. The engine tells neither the body's size (no
+// Content-Length among the request's headers) nor lets its stream be
+// measured, so the string starts small, which every small body fits, and
+// then grows by at least a turn's worth: a body of up to 1 MiB is moved once
+// (its first 16 KiB), a larger one as little as doubling allows.
 struct BodyRead {
     GObjectPtr<WebKitURISchemeRequest> request;
     GObjectPtr<GInputStream> stream;
     std::size_t limit = 0;
-    std::vector<std::string> pieces;
-    std::size_t total = 0;
+    std::string body;
     std::function<void(Result<std::string>)> done;
 
     void finish(Result<std::string> result) {
         stream = {};
-        pieces.clear();
         auto callback = std::move(done);
         callback(std::move(result));
     }
-
-    std::string joined() {
-        if (pieces.size() == 1) return std::move(pieces.front());
-        std::string body;
-        body.reserve(total);
-        for (const auto& piece : pieces) body.append(piece);
-        return body;
-    }
 };
 
-// The first piece, which holds every small body.
-constexpr gsize first_piece = 16 * 1024;
-// The most read in one loop turn, and the size of the later pieces.
-constexpr gsize read_per_turn = 1024 * 1024;
+// The room the body starts with.
+constexpr std::size_t first_room = 16 * 1024;
+// The most read in one loop turn, and the least the body grows by.
+constexpr std::size_t read_per_turn = 1024 * 1024;
 
-// Reads into the room left in `piece` (which has some); the count, 0 at the
+// Reads into the room left in `body` (which has some); the count, 0 at the
 // end, -1 on failure.
-gssize read_into(GInputStream* stream, std::string& piece, GError** error) {
-    const std::size_t old_size = piece.size();
-    const std::size_t want = piece.capacity() - old_size;
+gssize read_into(GInputStream* stream, std::string& body, GError** error) {
+    const std::size_t old_size = body.size();
+    const std::size_t want = body.capacity() - old_size;
     gssize n = 0;
     // Within the capacity: the string is not moved, only its length set.
-    piece.resize_and_overwrite(old_size + want, [&](char* data, std::size_t) {
+    body.resize_and_overwrite(old_size + want, [&](char* data, std::size_t) {
         n = g_input_stream_read(stream, data + old_size, want, nullptr, error);
         return old_size + static_cast<std::size_t>(n > 0 ? n : 0);
     });
@@ -128,30 +120,37 @@ gboolean read_some(gpointer data) {
         read->finish(std::string());
         return G_SOURCE_REMOVE;
     }
-    gsize this_turn = 0;
-    while (this_turn < read_per_turn) {
-        if (read->pieces.empty() || read->pieces.back().size() == read->pieces.back().capacity()) {
+    std::string& body = read->body;
+    std::size_t this_turn = 0;
+    // A read that got less than it asked for has most likely met the end;
+    // one more read past the turn's share (once) then finds out, at no cost.
+    bool short_read = false;
+    bool probed = false;
+    while (this_turn < read_per_turn || (short_read && !std::exchange(probed, true))) {
+        if (body.size() == body.capacity()) {
             // One byte past the limit shows a body that is too large.
-            const std::size_t left = read->limit + 1 - read->total;
-            read->pieces.emplace_back().reserve(
-                std::min<std::size_t>(read->pieces.empty() ? first_piece : read_per_turn, left));
+            const std::size_t most = read->limit + 1;
+            const std::size_t grown =
+                body.empty() ? first_room : body.size() + std::max(body.size(), read_per_turn);
+            body.reserve(std::min(grown, most));
         }
         GErrorPtr error;
-        const gssize n = read_into(read->stream.get(), read->pieces.back(), error.out());
+        const std::size_t room = body.capacity() - body.size();
+        const gssize n = read_into(read->stream.get(), body, error.out());
         if (n < 0) {
             read->finish(fail(std::string("request body could not be read: ") + error.message()));
             return G_SOURCE_REMOVE;
         }
         if (n == 0) {
-            read->finish(read->joined());
+            read->finish(std::move(body));
             return G_SOURCE_REMOVE;
         }
-        read->total += static_cast<std::size_t>(n);
-        if (read->total > read->limit) {
+        if (body.size() > read->limit) {
             read->finish(fail(body_too_large(read->limit)));
             return G_SOURCE_REMOVE;
         }
-        this_turn += static_cast<gsize>(n);
+        this_turn += static_cast<std::size_t>(n);
+        short_read = static_cast<std::size_t>(n) < room && this_turn >= read_per_turn;
     }
     return G_SOURCE_CONTINUE;
 }
