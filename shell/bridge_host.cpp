@@ -160,8 +160,7 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
     }
     auto* window = shell_.window(label);
     const auto shown = window ? parse_page_url(window->document_url()) : std::nullopt;
-    const RequestOrigin origin =
-        judged_origin(request.page_url, shown, base_url_);
+    const RequestOrigin origin = judged_origin(request.page_url, shown, base_url_);
     // The window and its single web view share one label.
     const Route route = shell_.read_capabilities([&](const CapabilitySet& capabilities) {
         return route_command(
