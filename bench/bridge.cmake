@@ -11,3 +11,16 @@ larkspan_add_app(larkspan-bench
     START_URL "http://127.0.0.1:${LARKSPAN_E2E_PORT}/"
     FRONTEND_DIRS "${LARKSPAN_SOURCE_DIR}/static" "${CMAKE_CURRENT_LIST_DIR}/frontend"
     VARIANT_SOURCES "${CMAKE_CURRENT_LIST_DIR}/support/variant_bench.cpp")
+
+# The workload once, briefly, as a test: the page checks every echoed byte
+# and the run fails on any error. It is about correctness, never speed (no
+# figure is compared), and carries the end-to-end label so that the
+# sanitizer stage of scripts/test runs it on the instrumented build too.
+if(LARKSPAN_TESTS)
+    add_test(NAME bench.bridge_workload
+             COMMAND "${CMAKE_CURRENT_LIST_DIR}/run-bridge"
+             --rounds 1 --seconds 0.2 --build-dir "${CMAKE_BINARY_DIR}")
+    set_tests_properties(bench.bridge_workload PROPERTIES
+        LABELS e2e TIMEOUT 600 RUN_SERIAL TRUE
+        ENVIRONMENT "LARKSPAN_E2E_PORT=${LARKSPAN_E2E_PORT};LARKSPAN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()

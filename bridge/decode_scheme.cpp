@@ -40,12 +40,16 @@ Result<std::string_view> text_header(const Headers& headers, std::string_view na
     return std::string_view(*value);
 }
 
+// "Kavra-Callback" or "Kavra-Error"; the messages name `label` and are
+// only written when the check fails.
 Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name,
                                       std::string_view label) {
-    const auto text = text_header(headers, name, fmt::format("missing {} header", name),
-                                  fmt::format("Kavra {} header value must be a string", label));
-    if (!text) return std::unexpected(text.error());
-    const auto id = parse_decimal_u32(*text);
+    const std::string* value = find_header(headers, name);
+    if (value == nullptr) return fail(fmt::format("missing {} header", name));
+    if (!is_visible_ascii(*value)) {
+        return fail(fmt::format("Kavra {} header value must be a string", label));
+    }
+    const auto id = parse_decimal_u32(*value);
     if (!id) return fail(fmt::format("Kavra {} header value must be a numeric string", label));
     return *id;
 }

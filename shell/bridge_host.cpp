@@ -31,7 +31,9 @@ BridgeHost::BridgeHost(AppShell& shell, std::string invoke_key,
     : shell_(shell),
       invoke_key_(std::move(invoke_key)),
       channel_queue_(std::move(channel_queue)),
-      base_url_(config::app_base_url(shell.context().config.build.frontend_dist)) {}
+      base_url_(boost::urls::parse_absolute_uri(
+                    config::app_base_url(shell.context().config.build.frontend_dist))
+                    .value()) {}
 
 void BridgeHost::note_wrong_key() {
     if (auto line = wrong_key_log_.next()) std::fputs(line->c_str(), stderr);
@@ -158,8 +160,7 @@ void BridgeHost::handle(const std::string& label, InvokeRequest request, Respond
     }
     auto* window = shell_.window(label);
     const auto shown = window ? parse_page_url(window->document_url()) : std::nullopt;
-    const RequestOrigin origin =
-        judged_origin(request.page_url, shown, boost::urls::parse_absolute_uri(base_url_).value());
+    const RequestOrigin origin = judged_origin(request.page_url, shown, base_url_);
     // The window and its single web view share one label.
     const Route route = shell_.read_capabilities([&](const CapabilitySet& capabilities) {
         return route_command(

@@ -72,7 +72,8 @@ class BridgeHost {
     AppShell& shell_;
     const std::string invoke_key_;
     std::shared_ptr<bridge::ChannelDataQueue> channel_queue_;
-    std::string base_url_;
+    // The application's base URL, parsed once.
+    boost::urls::url base_url_;
     bridge::WrongKeyLog wrong_key_log_;
 };
 

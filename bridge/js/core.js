@@ -24,15 +24,25 @@
     callbacks.delete(id);
   }
 
-  // Registers `callback` under a fresh random id and returns the id. A
-  // callback registered with `once` removes itself before it runs. The id is
-  // one no live callback has: with thousands of calls in flight, random ids
-  // meet, and two calls under one id would take each other's answers.
-  function transformCallback(callback, once = false) {
+  // One number's room for drawing ids, reused by every draw.
+  const drawn = new Uint32Array(1);
+
+  // A random id that no live callback has: with thousands of calls in
+  // flight, random ids meet, and two calls under one id would take each
+  // other's answers.
+  function freshId() {
     let id;
     do {
-      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+      window.crypto.getRandomValues(drawn);
+      id = drawn[0];
     } while (callbacks.has(id));
+    return id;
+  }
+
+  // Registers `callback` under a fresh random id and returns the id. A
+  // callback registered with `once` removes itself before it runs.
+  function transformCallback(callback, once = false) {
+    const id = freshId();
     callbacks.set(id, (data) => {
       if (once) {
         unregisterCallback(id);
@@ -90,18 +100,24 @@
     }
   }
 
-  // Each call registers two one-shot callbacks; whichever runs first settles
-  // the Promise and removes the other, so the Promise settles exactly once.
+  // Each call registers two one-shot callbacks; whichever runs first removes
+  // both and settles the Promise, so the Promise settles exactly once. Each
+  // is registered as transformCallback(..., true) would, without the extra
+  // wrapper: two functions per call.
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((result) => {
-        unregisterCallback(error);
+      const callback = freshId();
+      callbacks.set(callback, (result) => {
+        callbacks.delete(callback);
+        callbacks.delete(error);
         resolve(result);
-      }, true);
-      const error = transformCallback((reason) => {
-        unregisterCallback(callback);
+      });
+      const error = freshId();
+      callbacks.set(error, (reason) => {
+        callbacks.delete(error);
+        callbacks.delete(callback);
         reject(reason);
-      }, true);
+      });
       sendOrWait({ cmd, callback, error, payload, options });
     });
   }

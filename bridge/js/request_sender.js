@@ -71,12 +71,15 @@
     return bytes;
   }
 
+  // What a call without option headers has; never changed.
+  const noPairs = [];
+
   // The call's option headers as [name, value] pairs; they may be given as a
   // Headers object, a list of pairs or a plain object.
   function optionHeaderPairs(options) {
     const headers = options && options.headers;
     if (headers === undefined || headers === null) {
-      return [];
+      return noPairs;
     }
     if (headers instanceof Headers || Array.isArray(headers)) {
       return Array.from(headers, ([name, value]) => [String(name), String(value)]);
@@ -90,8 +93,19 @@
   // headers of the same name in any letter case. The record has no prototype
   // and, once it holds the key, goes nowhere but to fetch.
   function requestHeaders(message, contentType) {
+    const pairs = optionHeaderPairs(message.options);
+    if (pairs === noPairs) {
+      // The common call: the bridge's own headers alone, in one literal.
+      return {
+        __proto__: null,
+        'Content-Type': contentType,
+        'Kavra-Callback': String(message.callback),
+        'Kavra-Error': String(message.error),
+        'Kavra-Invoke-Key': invokeKey,
+      };
+    }
     const headers = { __proto__: null };
-    for (const [name, value] of optionHeaderPairs(message.options)) {
+    for (const [name, value] of pairs) {
       if (!reservedHeaders.includes(name.toLowerCase())) {
         headers[name] = value;
       }
@@ -132,14 +146,15 @@
       .then((response) => {
         const id =
           response.headers.get('Kavra-Response') === 'ok' ? message.callback : message.error;
-        return readAnswer(response).then((value) => ({ id, value }));
+        return readAnswer(response).then((value) => [id, value]);
       })
       // Only a failed request or an unreadable body moves the page over; an
       // exception from the page's own callback must not resend the call.
-      .then(
-        ({ id, value }) => internals.runCallback(id, value),
-        (reason) => fallBackToMessageRoute(message, reason),
-      );
+      .then(runAnswerCallback, (reason) => fallBackToMessageRoute(message, reason));
+  }
+
+  function runAnswerCallback(answer) {
+    internals.runCallback(answer[0], answer[1]);
   }
 
   function sendOverMessageRoute(message) {

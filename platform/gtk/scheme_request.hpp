@@ -27,7 +27,10 @@ HttpRequest read_scheme_request(WebKitURISchemeRequest* request);
 void read_scheme_body(WebKitURISchemeRequest* request, std::size_t limit,
                       std::function<void(Result<std::string>)> done);
 
-// Completes the request; the body is handed to the engine without a copy.
+// Completes the request. The body is lent to the engine as one GBytes, without
+// a copy, through a stream that finishes the engine's reads at once: a small
+// answer reaches the page's process before this returns, a large one 1 MiB a
+// loop turn.
 void finish_scheme_request(WebKitURISchemeRequest* request, HttpResponse response);
 
 // Leaves the request unanswered without holding on to it: the engine is given
