@@ -2,7 +2,11 @@
 //   side=ours   kavra://localhost/bench.html in larkspan-bench, calling the
 //               shell's commands through the bridge;
 //   side=floor  the same file served to bench/floor_bridge, fetching its bare
-//               echo:// scheme.
+//               echo:// scheme;
+//   side=floor_headers  likewise, but each small call carries the bridge's
+//               wire format: the four request headers a call sends and the two
+//               answer headers the page reads. The difference to side=floor is
+//               the cost of the format alone, which no shell can avoid.
 // Query parameters: side, report (where to post the results), seconds (length
 // of each timed measurement), only (a comma-separated list of measurements to
 // run; all by default). Results are posted as one JSON object. Around each
@@ -39,6 +43,19 @@
     document.getElementById('progress').textContent += `${line}\n`;
   }
 
+  // A key of the length the shell's has, and callback ids as a page draws them.
+  const fakeInvokeKey = 'k'.repeat(20);
+  let nextCallback = 1000000;
+
+  async function floorEcho(bytes) {
+    const response = await fetch('echo://localhost/echo', {
+      method: 'POST',
+      body: bytes,
+      headers: { 'Content-Type': 'application/octet-stream' },
+    });
+    return response.arrayBuffer();
+  }
+
   // The two ways to make one call: a small call with a JSON answer, and an
   // echo of raw bytes.
   const calls = {
@@ -59,14 +76,29 @@
         const answer = await response.json();
         if (answer.version !== '0.1.0') throw new Error('unexpected answer');
       },
-      echo: async (bytes) => {
-        const response = await fetch('echo://localhost/echo', {
+      echo: floorEcho,
+    },
+    floor_headers: {
+      small: async () => {
+        nextCallback += 2;
+        const response = await fetch('echo://localhost/small', {
           method: 'POST',
-          body: bytes,
-          headers: { 'Content-Type': 'application/octet-stream' },
+          body: '{"version":"0.1.0"}',
+          headers: {
+            __proto__: null,
+            'Content-Type': 'application/json',
+            'Kavra-Callback': String(nextCallback),
+            'Kavra-Error': String(nextCallback + 1),
+            'Kavra-Invoke-Key': fakeInvokeKey,
+          },
         });
-        return response.arrayBuffer();
+        // The bridge's page reads whether the call succeeded and the answer's type.
+        response.headers.get('Kavra-Response');
+        (response.headers.get('content-type') || '').split(',')[0];
+        const answer = await response.json();
+        if (answer.version !== '0.1.0') throw new Error('unexpected answer');
       },
+      echo: floorEcho,
     },
   }[side];
 
