@@ -24,8 +24,10 @@
     callbacks.delete(id);
   }
 
-  // One number's room for drawing ids, reused by every draw.
-  const drawn = new Uint32Array(1);
+  // Random numbers are drawn from the system 64 at a time (one call into
+  // the engine instead of one per id) and handed out one by one.
+  const drawn = new Uint32Array(64);
+  let nextDrawn = drawn.length;
 
   // A random id that no live callback has: with thousands of calls in
   // flight, random ids meet, and two calls under one id would take each
@@ -33,8 +35,11 @@
   function freshId() {
     let id;
     do {
-      window.crypto.getRandomValues(drawn);
-      id = drawn[0];
+      if (nextDrawn === drawn.length) {
+        window.crypto.getRandomValues(drawn);
+        nextDrawn = 0;
+      }
+      id = drawn[nextDrawn++];
     } while (callbacks.has(id));
     return id;
   }

@@ -450,7 +450,9 @@ scenarios['a new callback never takes the id of a live one'] = async () => {
   const page = makePage();
   const draws = [5, 5, 5, 6, 5];
   page.window.crypto.getRandomValues = (array) => {
-    array[0] = draws.shift();
+    for (let i = 0; i < array.length; i++) {
+      array[i] = draws.length > 0 ? draws.shift() : 0;
+    }
     return array;
   };
   const seen = [];
