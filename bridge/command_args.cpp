@@ -33,8 +33,6 @@ std::string describe_json_value(const boost::json::value& value) {
     return "value";
 }
 
-namespace {
-// A whole number from 0 to 4294967295, as JSON may hold it.
 std::optional<std::uint32_t> as_u32(const boost::json::value& value) {
     if (value.is_uint64() && value.get_uint64() <= UINT32_MAX) {
         return static_cast<std::uint32_t>(value.get_uint64());
@@ -44,7 +42,6 @@ std::optional<std::uint32_t> as_u32(const boost::json::value& value) {
     }
     return std::nullopt;
 }
-}  // namespace
 
 std::unexpected<Error> CommandArgs::invalid(std::string_view key, std::string_view reason) const {
     return fail(fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
@@ -110,27 +107,34 @@ Result<std::vector<std::string>> CommandArgs::required_path_list(std::string_vie
 }
 
 Result<std::uint32_t> CommandArgs::required_u32(std::string_view key) const {
-    auto value = required_value(key);
+    auto value = present(key);
     if (!value) return std::unexpected(value.error());
-    if (auto number = as_u32(*value)) return *number;
-    return invalid_type(key, *value, "u32");
+    if (auto number = as_u32(**value)) return *number;
+    return invalid_type(key, **value, "u32");
 }
 
 Result<double> CommandArgs::required_f64(std::string_view key) const {
-    auto value = required_value(key);
-    if (!value) return std::unexpected(value.error());
-    if (value->is_int64()) return static_cast<double>(value->get_int64());
-    if (value->is_uint64()) return static_cast<double>(value->get_uint64());
-    if (value->is_double() && std::isfinite(value->get_double())) return value->get_double();
-    return invalid_type(key, *value, "f64");
+    auto found = present(key);
+    if (!found) return std::unexpected(found.error());
+    const boost::json::value& value = **found;
+    if (value.is_int64()) return static_cast<double>(value.get_int64());
+    if (value.is_uint64()) return static_cast<double>(value.get_uint64());
+    if (value.is_double() && std::isfinite(value.get_double())) return value.get_double();
+    return invalid_type(key, value, "f64");
 }
 
-Result<boost::json::value> CommandArgs::required_value(std::string_view key) const {
+Result<const boost::json::value*> CommandArgs::present(std::string_view key) const {
     auto found = find(key);
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr || (*found)->is_null()) {
         return invalid(key, fmt::format("command {} missing required key {}", command_, key));
     }
+    return *found;
+}
+
+Result<boost::json::value> CommandArgs::required_value(std::string_view key) const {
+    auto found = present(key);
+    if (!found) return std::unexpected(found.error());
     return **found;
 }
 
@@ -161,17 +165,17 @@ Result<std::vector<std::uint8_t>> CommandArgs::required_bytes(std::string_view k
 }
 
 Result<bool> CommandArgs::required_bool(std::string_view key) const {
-    auto value = required_value(key);
+    auto value = present(key);
     if (!value) return std::unexpected(value.error());
-    if (!value->is_bool()) return invalid_type(key, *value, "a boolean");
-    return value->get_bool();
+    if (!(*value)->is_bool()) return invalid_type(key, **value, "a boolean");
+    return (*value)->get_bool();
 }
 
 Result<std::vector<std::uint32_t>> CommandArgs::required_id_list(std::string_view key) const {
-    auto value = required_value(key);
+    auto value = present(key);
     if (!value) return std::unexpected(value.error());
-    const auto* array = value->if_array();
-    if (array == nullptr) return invalid_type(key, *value, "a sequence of resource ids");
+    const auto* array = (*value)->if_array();
+    if (array == nullptr) return invalid_type(key, **value, "a sequence of resource ids");
     std::vector<std::uint32_t> ids;
     ids.reserve(array->size());
     for (const auto& element : *array) {

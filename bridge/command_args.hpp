@@ -43,6 +43,8 @@ class CommandArgs {
   private:
     // The value under `key`, or null when the body has none.
     Result<const boost::json::value*> find(std::string_view key) const;
+    // The value under `key`; missing or null is an error.
+    Result<const boost::json::value*> present(std::string_view key) const;
     // The list under `key`; missing or another type is an error.
     Result<const boost::json::array*> required_array(std::string_view key) const;
     std::unexpected<Error> invalid(std::string_view key, std::string_view reason) const;
@@ -134,6 +136,9 @@ Result<Struct> read_args(std::string_view command, const Body& body) {
     if (!outcome) return std::unexpected(outcome.error());
     return read;
 }
+
+// A whole number from 0 to 4294967295, as JSON may hold it; none otherwise.
+std::optional<std::uint32_t> as_u32(const boost::json::value& value);
 
 // A JSON value as type errors name it: "integer `5`", "string \"x\"", "map".
 std::string describe_json_value(const boost::json::value& value);

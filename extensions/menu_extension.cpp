@@ -59,12 +59,7 @@ std::unexpected<Error> invalid_type(const Invocation& call, std::string_view key
 
 Result<std::uint32_t> read_u32(const Invocation& call, std::string_view key,
                                const json::value& value) {
-    if (value.is_uint64() && value.get_uint64() <= UINT32_MAX) {
-        return static_cast<std::uint32_t>(value.get_uint64());
-    }
-    if (value.is_int64() && value.get_int64() >= 0 && value.get_int64() <= UINT32_MAX) {
-        return static_cast<std::uint32_t>(value.get_int64());
-    }
+    if (auto number = bridge::as_u32(value)) return *number;
     return invalid_type(call, key, value, "u32");
 }
 
