@@ -232,7 +232,8 @@ void finish_reads(AnswerStream* self) {
                                               g_object_ref(self), g_object_unref);
             break;
         }
-        AnswerStream::Read read = self->read;
+        // Taken out whole: the read's reference to its cancellable goes with it.
+        AnswerStream::Read read = std::exchange(self->read, {});
         self->read_pending = false;
         g_clear_error(&self->result_error);
         self->result_count = -1;
