@@ -394,6 +394,13 @@ class App:
             path.mkdir(parents=True, exist_ok=True)
         os.chmod(dirs["XDG_RUNTIME_DIR"], 0o700)
         env.update({k: str(v) for k, v in dirs.items()})
+        # A GLib critical is a bug of ours or a misuse of a library: it ends
+        # the run where it happens instead of scrolling past in a log. The
+        # headless compositor has no seat, and GTK itself asks it for a
+        # keyboard (a critical of GTK's own), so under Wayland they stay
+        # warnings.
+        if not WAYLAND:
+            env["G_DEBUG"] = "fatal-criticals"
         if WAYLAND:
             env["LARKSPAN_E2E_CONTROL"] = str(self._control_path())
         env.update(self.extra_env)

@@ -213,7 +213,9 @@ input.addEventListener("change", () =>
 input.addEventListener("cancel", () => report({check: "cancel", count: input.files.length}));
 report({check: "ready"});
 """, body="<input id='files' type='file' style='position:fixed;inset:0;width:100%;height:100%'>"))
-        self.app = self.launch()
+        # GTK's own open dialog prints a critical of its own when typed into
+        # under this window manager; criticals are not fatal here.
+        self.app = self.launch(env={"G_DEBUG": ""})
         self.server.wait_report(check("ready"))
         self.window = self.app.window()
 
