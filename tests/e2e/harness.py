@@ -399,10 +399,10 @@ class App:
         # headless compositor has no seat, and GTK itself asks it for a
         # keyboard (a critical of GTK's own), so under Wayland they stay
         # warnings.
-        if not WAYLAND:
-            env["G_DEBUG"] = "fatal-criticals"
         if WAYLAND:
             env["LARKSPAN_E2E_CONTROL"] = str(self._control_path())
+        else:
+            env["G_DEBUG"] = "fatal-criticals"
         env.update(self.extra_env)
         return env
 
