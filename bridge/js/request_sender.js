@@ -117,9 +117,12 @@
     return headers;
   }
 
-  // Reads an answer body by the media type the shell announced.
+  // Reads an answer body by the media type the shell announced (the
+  // Content-Type up to its first comma).
   function readAnswer(response) {
-    const mediaType = (response.headers.get('content-type') || '').split(',')[0];
+    const contentType = response.headers.get('content-type') || '';
+    const comma = contentType.indexOf(',');
+    const mediaType = comma < 0 ? contentType : contentType.slice(0, comma);
     if (mediaType === 'application/json') {
       return response.json();
     }
@@ -137,6 +140,8 @@
     );
     const body = binary ? binaryBody(message.payload) : stringify(message.payload, replacer);
 
+    // The callback the answer goes to, known once its headers are in.
+    let answerId;
     fetchFromPage(internals.convertFileSrc(message.cmd, 'ipc'), {
       __proto__: null,
       method: 'POST',
@@ -144,17 +149,16 @@
       body,
     })
       .then((response) => {
-        const id =
+        answerId =
           response.headers.get('Kavra-Response') === 'ok' ? message.callback : message.error;
-        return readAnswer(response).then((value) => [id, value]);
+        return readAnswer(response);
       })
       // Only a failed request or an unreadable body moves the page over; an
       // exception from the page's own callback must not resend the call.
-      .then(runAnswerCallback, (reason) => fallBackToMessageRoute(message, reason));
-  }
-
-  function runAnswerCallback(answer) {
-    internals.runCallback(answer[0], answer[1]);
+      .then(
+        (value) => internals.runCallback(answerId, value),
+        (reason) => fallBackToMessageRoute(message, reason),
+      );
   }
 
   function sendOverMessageRoute(message) {

@@ -87,6 +87,32 @@ kit.runChecks({
     const scheme = await Promise.race([request, kit.sleep(2000, 'pending')]);
     return { ran, scheme };
   },
+  callback_throws: async () => {
+    // A page callback that throws while taking its answer is the page's own
+    // failure: the call is neither sent again nor moved to the message route.
+    const warnings = [];
+    const warn = console.warn;
+    console.warn = (...args) => { warnings.push(args.map(String).join(' ')); warn(...args); };
+    let runs = 0;
+    await new Promise((resolve) => {
+      const answered = () => {
+        runs += 1;
+        resolve();
+        throw new Error('the page callback failed');
+      };
+      // Not once: a second answer would run them again.
+      const callback = internals.transformCallback(answered);
+      const error = internals.transformCallback(answered);
+      internals.postMessage({ cmd: 'x', callback, error, payload: {}, options: null });
+    });
+    await kit.sleep(1000);
+    console.warn = warn;
+    return {
+      runs,
+      fallback: warnings.filter((w) => w.includes('IPC custom protocol failed')).length,
+      after: await kit.settle(internals.invoke('x')),
+    };
+  },
   malformed: async () => {
     // Messages that do not decode are answered with console.error in the page.
     const errors = [];
@@ -198,6 +224,11 @@ class RemotePageBridgeTest(harness.AppTestCase):
             self.assertNotIn(key, self.app.stderr)
             self.assertIsNone(Z85_TOKEN.search(line.replace("__KAVRA_INVOKE_KEY__", "")),
                               f"the line looks like it holds a key: {line!r}")
+
+    def test_a_throwing_page_callback_neither_resends_nor_falls_back(self):
+        data = check_report(self.server, "callback_throws", timeout=harness.START_TIMEOUT)
+        self.assertEqual((data["runs"], data["fallback"]), (1, 0), data)
+        self.assertEqual(data["after"], failure("Command x not found"))
 
     def test_undecodable_messages_are_answered_with_console_errors(self):
         errors = check_report(self.server, "malformed", timeout=harness.START_TIMEOUT)["errors"]
