@@ -93,16 +93,18 @@
   // headers of the same name in any letter case. The record has no prototype
   // and, once it holds the key, goes nowhere but to fetch.
   function requestHeaders(message, contentType) {
+    // The bridge's own headers, in one literal: for the common call, one
+    // without option headers, they are the whole record.
+    const own = {
+      __proto__: null,
+      'Content-Type': contentType,
+      'Kavra-Callback': String(message.callback),
+      'Kavra-Error': String(message.error),
+      'Kavra-Invoke-Key': invokeKey,
+    };
     const pairs = optionHeaderPairs(message.options);
     if (pairs === noPairs) {
-      // The common call: the bridge's own headers alone, in one literal.
-      return {
-        __proto__: null,
-        'Content-Type': contentType,
-        'Kavra-Callback': String(message.callback),
-        'Kavra-Error': String(message.error),
-        'Kavra-Invoke-Key': invokeKey,
-      };
+      return own;
     }
     const headers = { __proto__: null };
     for (const [name, value] of pairs) {
@@ -110,10 +112,10 @@
         headers[name] = value;
       }
     }
-    headers['Content-Type'] = contentType;
-    headers['Kavra-Callback'] = String(message.callback);
-    headers['Kavra-Error'] = String(message.error);
-    headers['Kavra-Invoke-Key'] = invokeKey;
+    // Without a prototype, for-in sees the record's own keys alone.
+    for (const name in own) {
+      headers[name] = own[name];
+    }
     return headers;
   }
 
